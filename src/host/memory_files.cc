@@ -1,0 +1,92 @@
+#include "host/memory_files.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace actrep {
+
+void MemoryFiles::add_file(std::string name, std::string content, bool read_only) {
+  files_[std::move(name)] = File{std::move(content), read_only};
+}
+
+std::optional<std::string> MemoryFiles::file(std::string_view name) const {
+  auto it = files_.find(name);
+  if (it == files_.end()) return std::nullopt;
+  return it->second.content;
+}
+
+const MemoryFiles::Fault* MemoryFiles::begin_call(Call call, std::string_view name) {
+  const std::size_t index = calls_.size();
+  calls_.push_back({call, std::string(name)});
+  for (const Fault& fault : faults_) {
+    if (fault.call == index) return &fault;
+  }
+  return nullptr;
+}
+
+HostHandle MemoryFiles::add_handle(std::string_view name) {
+  const HostHandle handle = next_handle_++;
+  handles_[handle] = Handle{std::string(name)};
+  return handle;
+}
+
+HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
+  if (const Fault* fault = begin_call(Call::open_existing, dos_name)) return fault->status;
+  if (!files_.contains(dos_name)) return HostStatus::dos(dos_code::kFileNotFound);
+  *handle = add_handle(dos_name);
+  return HostStatus::success();
+}
+
+HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
+  if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
+  auto it = files_.find(dos_name);
+  if (it != files_.end()) {
+    if (it->second.read_only) return HostStatus::dos(dos_code::kAccessDenied);
+    it->second.content.clear();
+  } else {
+    files_[std::string(dos_name)] = File{};
+  }
+  *handle = add_handle(dos_name);
+  return HostStatus::success();
+}
+
+HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
+  *got = 0;
+  auto it = handles_.find(handle);
+  const std::string name = it == handles_.end() ? std::string() : it->second.name;
+  if (const Fault* fault = begin_call(Call::read, name)) return fault->status;
+  if (it == handles_.end()) return HostStatus::dos(6);  // invalid handle
+  const std::string& content = files_[name].content;
+  const std::size_t position = std::min(it->second.position, content.size());
+  *got = std::min(size, content.size() - position);
+  std::memcpy(buffer, content.data() + position, *got);
+  it->second.position = position + *got;
+  return HostStatus::success();
+}
+
+HostStatus MemoryFiles::write(HostHandle handle, const char* data, std::size_t size,
+                              std::size_t* put) {
+  *put = 0;
+  auto it = handles_.find(handle);
+  const std::string name = it == handles_.end() ? std::string() : it->second.name;
+  const Fault* fault = begin_call(Call::write, name);
+  if (it == handles_.end()) return HostStatus::dos(6);
+  std::size_t taken = size;
+  if (fault) taken = std::min(size, fault->accepted);
+  std::string& content = files_[name].content;
+  content.replace(it->second.position, taken, data, taken);
+  it->second.position += taken;
+  *put = taken;
+  return fault ? fault->status : HostStatus::success();
+}
+
+HostStatus MemoryFiles::close(HostHandle handle) {
+  auto it = handles_.find(handle);
+  const std::string name = it == handles_.end() ? std::string() : it->second.name;
+  const Fault* fault = begin_call(Call::close, name);
+  if (it == handles_.end()) return HostStatus::dos(6);
+  handles_.erase(it);
+  return fault ? fault->status : HostStatus::success();
+}
+
+}  // namespace actrep
