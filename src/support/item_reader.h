@@ -1,0 +1,78 @@
+// ItemReader: splits the data of a file that is read into items.
+//
+// An item is the text up to the next comma, CR or LF, without its leading spaces, or the text
+// between a pair of quotation marks when its first byte is a quotation mark; at most 255
+// bytes. The data ends at the end of the file or at the first Ctrl-Z. The reader fetches the
+// file block by block into one fixed buffer and hands out each item as a view into it; only an
+// item that straddles two blocks is assembled in a small scratch area. No result depends on
+// the block size.
+#ifndef ACTREP_SUPPORT_ITEM_READER_H_
+#define ACTREP_SUPPORT_ITEM_READER_H_
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "support/run_error.h"
+
+namespace actrep {
+
+// Where a reader's bytes come from.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // Reads the next bytes into `buffer`: how many, 0 at the end of the file. A failing read
+  // throws its RunError at `at`.
+  virtual std::size_t read_block(char* buffer, std::size_t size, Location at) = 0;
+};
+
+class ItemReader {
+ public:
+  static constexpr std::size_t kMaxItem = 255;
+  static constexpr char kEndOfData = 0x1A;  // Ctrl-Z
+
+  ItemReader(ByteSource& source, std::size_t block_size);
+
+  // Fetches the first block; done when the file is opened.
+  void start(Location at);
+
+  // The next item, or nothing when only spaces were left before the end of the data. Data
+  // that ends inside an item ends that item. The view is valid until the next call. Reading
+  // once at_end() has told the end raises RunError 62.
+  std::optional<std::string_view> read_item(Location at);
+
+  // Whether the data is used up; consumes nothing. May fetch the next block to tell.
+  bool at_end(Location at);
+
+ private:
+  enum class Ending { comma_or_line_end, closing_quote, cap, end_of_data };
+
+  // Makes the byte at pos_ available, keeping the item taken so far in scratch_ across a new
+  // block; false at the end of the data.
+  bool fill(Location at);
+  bool refill(Location at);
+  Ending take_bytes(bool quoted, Location at);
+  void take_separator(Location at);
+  void skip_line_feeds(Location at);
+  std::string_view finish_item();
+
+  ByteSource& source_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;  // next unread byte
+  std::size_t end_ = 0;  // end of the valid bytes in buffer_
+  bool eof_ = false;     // no byte after end_: end of file, or a Ctrl-Z at end_
+  bool end_told_ = false;
+
+  // The item being taken: bytes [piece_start_, piece_stop_) of buffer_, after the held_ bytes
+  // of scratch_ that earlier blocks gave.
+  std::size_t piece_start_ = 0;
+  std::size_t piece_stop_ = 0;
+  std::size_t held_ = 0;
+  std::array<char, kMaxItem> scratch_{};
+};
+
+}  // namespace actrep
+
+#endif  // ACTREP_SUPPORT_ITEM_READER_H_

@@ -1,0 +1,179 @@
+#include "support/item_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace actrep {
+namespace {
+
+// Serves a byte string, at most `block` bytes a read, and counts the reads.
+class StringSource final : public ByteSource {
+ public:
+  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  std::size_t read_block(char* buffer, std::size_t size, Location) override {
+    ++reads;
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+  int reads = 0;
+
+ private:
+  std::string bytes_;
+  std::size_t position_ = 0;
+};
+
+constexpr char kNoItem[] = "<no item>";
+
+// What the scan of the program gets from `log`: every read's item, in order, until at_end
+// tells the end. A read that finds only spaces before the end shows as kNoItem.
+std::vector<std::string> scan(const std::string& log, std::size_t block_size) {
+  StringSource source(log);
+  ItemReader reader(source, block_size);
+  reader.start(1);
+  std::vector<std::string> items;
+  do {
+    auto item = reader.read_item(2);
+    items.push_back(item ? std::string(*item) : kNoItem);
+  } while (!reader.at_end(3) && items.size() < 100000);
+  // The end, once told, stays: a further read is an error.
+  EXPECT_TRUE(reader.at_end(3));
+  try {
+    reader.read_item(4);
+    ADD_FAILURE() << "a read after the end delivered something";
+  } catch (const RunError& error) {
+    EXPECT_EQ(error, (RunError{62, 4}));
+  }
+  return items;
+}
+
+struct SplitCase {
+  std::string log;
+  std::vector<std::string> items;
+};
+
+std::string show(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r')
+      out += "<CR>";
+    else if (c == '\n')
+      out += "<LF>";
+    else if (c == '\t')
+      out += "<TAB>";
+    else if (c == 0x1A)
+      out += "<^Z>";
+    else if (c < 0x20 || c >= 0x7F)
+      out += "<" + std::to_string(c) + ">";
+    else
+      out += static_cast<char>(c);
+  }
+  return out;
+}
+
+const std::vector<SplitCase>& split_cases() {
+  static const std::vector<SplitCase> cases = {
+      {"one\r\ntwo\r\n", {"one", "two"}},
+      {"a, b ,c\r\n", {"a", "b ", "c"}},
+      {"  \"q,1\"  x,y\r\n", {"q,1", "x", "y"}},
+      {"ab\"cd\",e\r\n", {"ab\"cd\"", "e"}},
+      {"\"ab\" cd\r\n", {"ab", "cd"}},
+      {"\"open\r\nquote\"\r\n", {"open\r\nquote"}},
+      {"\t a\r\n", {"\t a"}},
+      {"a,,b\r\n", {"a", "", "b"}},
+      {"   ,x\r\n", {"", "x"}},
+      {std::string(255, 'x') + "\r\n", {std::string(255, 'x'), ""}},
+      {std::string(300, 'y') + "\r\n", {std::string(255, 'y'), std::string(45, 'y')}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\n\nb\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\r\r\nb\r\n", {"a", "", "b"}},
+      {"a\r\n\nb", {"a", "b"}},      // CR LF LF is one separator
+      {"a\n\rb", {"a", "b"}},        // LF CR
+      {"a\n\r\nb", {"a", "b"}},      // LF CR LF
+      {"a\n\r\rb", {"a", "", "b"}},  // LF CR, then a CR of its own
+      {"one\r\n\x1A\r\ntwo\r\n", {"one"}},
+      {"a,", {"a"}},
+      {"\"q\"", {"q"}},
+      {"\r\n", {""}},
+      {"\"q\"\t ,  r\r\n", {"q", "r"}},  // spaces and tabs after a closing mark
+      {"\"q\"x\r\n", {"q", "x"}},        // anything else after it begins the next item
+      {"\"q\"\n\n\nr", {"q", "r"}},
+      {"\"\"\r\n", {""}},
+      {"  \r\n", {""}},
+      {"a\x1A"
+       "b\r\n",
+       {"a"}},  // Ctrl-Z in mid-item ends the data there
+      {"\"" + std::string(300, 'q') + "\"\r\n",
+       {std::string(255, 'q'), std::string(45, 'q') + "\""}},
+      {std::string(255, 'x') + ",y", {std::string(255, 'x'), "", "y"}},
+      {std::string("x,\xff\x80\x00z\r\n", 8), {"x", std::string("\xff\x80\x00z", 4)}},
+      // Data that ends inside an item ends that item.
+      {"\"abc\r\n", {"abc\r\n"}},
+      {"one\r\ntwo", {"one", "two"}},
+      {"one\x1A", {"one"}},
+      {"abc\r\n  ", {"abc", kNoItem}},
+      {"", {kNoItem}},
+      {"\x1A", {kNoItem}},
+      {"   ", {kNoItem}},
+      {"\"" + std::string(400, 'q'), {std::string(255, 'q'), std::string(145, 'q')}},
+  };
+  return cases;
+}
+
+TEST(ItemReader, SplitsLogsIntoItemsWhateverTheBlockSize) {
+  for (std::size_t block : {1, 2, 3, 5, 7, 128, 65536}) {
+    for (const SplitCase& c : split_cases()) {
+      std::vector<std::string> expected = c.items;
+      EXPECT_EQ(scan(c.log, block), expected) << "log ‹" << show(c.log) << "›, block " << block;
+    }
+  }
+}
+
+TEST(ItemReader, CommaAtTheEndOfABlockIsNoEnd) {
+  std::string log = std::string(127, 'a') + "," + "Zmodem\r\n";
+  ASSERT_EQ(log[127], ',');
+  StringSource source(log);
+  ItemReader reader(source, 128);
+  reader.start(1);
+  EXPECT_EQ(reader.read_item(1).value(), std::string(127, 'a'));
+  EXPECT_FALSE(reader.at_end(1));
+  EXPECT_EQ(reader.read_item(1).value(), "Zmodem");
+  EXPECT_TRUE(reader.at_end(1));
+}
+
+TEST(ItemReader, ReadsNothingAfterCtrlZ) {
+  StringSource source("a\r\n\x1A" + std::string(1000, 'b'));
+  ItemReader reader(source, 8);
+  reader.start(1);
+  EXPECT_EQ(reader.read_item(1).value(), "a");
+  EXPECT_TRUE(reader.at_end(1));
+  EXPECT_EQ(source.reads, 1);
+}
+
+// Random logs made of the bytes that matter split the same at every block size.
+TEST(ItemReader, NoResultDependsOnTheBlockSize) {
+  std::mt19937 random(7);
+  const std::string alphabet = "aZ \",\r\n\t\x1A";
+  for (int round = 0; round < 400; ++round) {
+    std::string log;
+    const int length = random() % 700;
+    while (static_cast<int>(log.size()) < length) {
+      const char c = alphabet[random() % (round % 3 == 0 ? alphabet.size() : alphabet.size() - 1)];
+      log.append(random() % 8 == 0 ? 1 + random() % 300 : 1, c);
+    }
+    const std::vector<std::string> whole = scan(log, 1 << 16);
+    for (std::size_t block : {1, 2, 3, 4, 5, 13, 64, 255, 256}) {
+      ASSERT_EQ(scan(log, block), whole) << "log ‹" << show(log) << "›, block " << block;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace actrep

@@ -1,0 +1,37 @@
+// RunError: how every failing operation of the program ends the run.
+//
+// An operation that fails throws a RunError carrying the error number and the location of the
+// failing call (the fixed number that the error message shows after "at pgm-ctr:"). Nothing in
+// the program catches it but the one error exit (termination.h), which reports it and ends
+// the run.
+#ifndef ACTREP_SUPPORT_RUN_ERROR_H_
+#define ACTREP_SUPPORT_RUN_ERROR_H_
+
+#include <cstdint>
+
+namespace actrep {
+
+using Location = std::uint32_t;
+using ErrorNumber = std::uint16_t;
+
+struct RunError {
+  ErrorNumber number;  // 1 to 255 for every error this program meets
+  Location location;   // which call failed
+  friend constexpr bool operator==(const RunError&, const RunError&) = default;
+};
+
+// The error numbers that the run-time support raises itself. The numbers that a failing host
+// call gives come from the tables of system_call.h.
+namespace error_number {
+inline constexpr ErrorNumber kOverflow = 6;       // a number with no text (infinite, NaN)
+inline constexpr ErrorNumber kOutOfMemory = 14;   // no memory left for a channel
+inline constexpr ErrorNumber kBadChannel = 54;    // no channel, or the wrong direction
+inline constexpr ErrorNumber kChannelInUse = 55;  // the number names an open channel
+inline constexpr ErrorNumber kDiskFull = 61;      // a write took fewer bytes than given
+inline constexpr ErrorNumber kReadPastEnd = 62;   // a read after the end of the data
+inline constexpr ErrorNumber kBadFileName = 64;   // an empty file name
+}  // namespace error_number
+
+}  // namespace actrep
+
+#endif  // ACTREP_SUPPORT_RUN_ERROR_H_

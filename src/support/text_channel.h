@@ -1,0 +1,86 @@
+// Text file channels: the program's numbered, sequential connections to files.
+//
+// A channel is open either for reading, where it delivers items (item_reader.h), or for
+// writing, where every piece of text goes to the file in one host write before the operation
+// returns, so that the file holds everything written so far at every moment. The
+// ChannelTable keeps the open channels in the order they were opened. Every host call goes
+// through HostFiles, and every failure is thrown as a RunError at the location that the
+// caller gives.
+#ifndef ACTREP_SUPPORT_TEXT_CHANNEL_H_
+#define ACTREP_SUPPORT_TEXT_CHANNEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_files.h"
+#include "support/item_reader.h"
+#include "support/run_error.h"
+
+namespace actrep {
+
+using ChannelNumber = std::int16_t;
+
+class TextChannel;
+
+class ChannelTable {
+ public:
+  // How many bytes a reading channel fetches at a time.
+  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+
+  explicit ChannelTable(HostFiles& host, std::size_t block_size = kDefaultBlockSize);
+  ~ChannelTable();
+  ChannelTable(const ChannelTable&) = delete;
+  ChannelTable& operator=(const ChannelTable&) = delete;
+
+  // Opens an existing file for reading and fetches its first block.
+  void open_for_reading(ChannelNumber number, std::string_view name, Location at);
+  // Creates the file empty for writing; an existing file of that name is emptied.
+  void open_for_writing(ChannelNumber number, std::string_view name, Location at);
+
+  // The next item of a reading channel (see ItemReader::read_item).
+  std::optional<std::string_view> read_item(ChannelNumber number, Location at);
+  // Whether the data of a reading channel is used up.
+  bool at_end(ChannelNumber number, Location at);
+
+  // Appends the bytes to a writing channel's file.
+  void write_text(ChannelNumber number, std::string_view text, Location at);
+  // Appends CR LF.
+  void end_line(ChannelNumber number, Location at);
+
+  // Closes the file and frees the number; a number that names no channel is left alone. The
+  // number is freed even when the close fails; the failure is then raised.
+  void close_channel(ChannelNumber number, Location at);
+  // Closes every open channel, oldest first, and ignores failures.
+  void close_all_channels();
+
+  bool is_open(ChannelNumber number) const { return find(number) != nullptr; }
+  // The reader of a reading channel, for scans that take the data as a whole.
+  ItemReader& reader(ChannelNumber number, Location at);
+
+ private:
+  TextChannel* find(ChannelNumber number) const;
+  TextChannel& reading_channel(ChannelNumber number, Location at);
+  TextChannel& writing_channel(ChannelNumber number, Location at);
+  void open(ChannelNumber number, std::string_view name, bool for_writing, Location at);
+
+  HostFiles& host_;
+  std::size_t block_size_;
+  std::vector<std::unique_ptr<TextChannel>> channels_;  // in the order of opening
+};
+
+// The name as the host is given it: a to z in capitals, at most 255 characters.
+std::string dos_file_name(std::string_view name);
+
+// Whether the name selects a device ("KYBD:", "SCRN:", "NULL:", "LPT1:" to "LPT3:", "COM1:",
+// "COM2:") rather than a file. A device channel acts as a null device: it reads no data and
+// drops what is written.
+bool is_device_name(std::string_view dos_name);
+
+}  // namespace actrep
+
+#endif  // ACTREP_SUPPORT_TEXT_CHANNEL_H_
