@@ -1,0 +1,35 @@
+// The program's run: open the log and the report, scan the log once, write the report,
+// close both.
+//
+// The order is fixed. The report is created (or emptied) before the log is read, so that a
+// run that fails while scanning leaves an empty report rather than yesterday's. The log is
+// read item by item and every item is counted; the read comes before the first end test.
+#ifndef ACTREP_REPORT_PROGRAM_RUN_H_
+#define ACTREP_REPORT_PROGRAM_RUN_H_
+
+#include <cstddef>
+#include <functional>
+#include <string_view>
+
+#include "host/host_files.h"
+#include "support/text_channel.h"
+
+namespace actrep {
+
+inline constexpr char kLogName[] = "\\wc30\\activity.001";
+inline constexpr char kReportName[] = "\\wc30\\disp\\hello9.bbs";
+inline constexpr ChannelNumber kLogChannel = 1;
+inline constexpr ChannelNumber kReportChannel = 2;
+
+// The run itself, from the first open to the last close. Throws the RunError of a failing
+// operation.
+void run_report(ChannelTable& channels);
+
+// The whole program on `host`: the run and its end. Returns the exit status, 0 after a
+// normal run, the error number after a RunError, whose message goes to `report`.
+int actrep_main(HostFiles& host, const std::function<void(std::string_view)>& report,
+                std::size_t block_size = ChannelTable::kDefaultBlockSize);
+
+}  // namespace actrep
+
+#endif  // ACTREP_REPORT_PROGRAM_RUN_H_
