@@ -1,0 +1,127 @@
+#!/bin/sh
+# Whole runs of actrep on real files under a temporary drive root.
+# Usage: end_to_end.sh ACTREP_BINARY SOURCE_DIR
+set -u
+actrep=$1
+source_dir=$2
+scratch=$(mktemp -d /tmp/actrep-e2e-XXXXXX)
+trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $case_name: $*"
+  failures=$((failures + 1))
+}
+
+# Makes a fresh drive holding the example log, runs actrep on it with any extra arguments, and
+# keeps the exit status, standard output and standard error.
+new_drive() {
+  drive=$scratch/$1
+  mkdir -p "$drive/WC30/DISP"
+  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
+}
+run() {
+  (cd "$scratch" && ACTREP_ROOT=$drive "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+}
+expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
+expect_no_output() { [ -s "$scratch/out" ] && fail "standard output: $(cat "$scratch/out")"; true; }
+expect_error() {
+  printf '%s\n' "$1" | cmp -s - "$scratch/err" || fail "standard error: '$(cat "$scratch/err")', expected '$1'"
+}
+expected_report=$source_dir/tests/data/example_report.bbs
+
+case_name="normal run"
+new_drive normal
+run
+expect_status 0
+expect_no_output
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs from $expected_report"
+
+case_name="arguments are ignored, the current directory does not matter"
+new_drive args
+mkdir -p "$scratch/elsewhere"
+(cd "$scratch/elsewhere" && ACTREP_ROOT=$drive "$actrep" --help /x >"$scratch/out" 2>"$scratch/err")
+status=$?
+expect_status 0
+expect_no_output
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+
+case_name="a report from an earlier run is replaced"
+new_drive replaced
+head -c 5000 /dev/zero | tr '\0' 'x' >"$drive/WC30/DISP/HELLO9.BBS"
+run
+expect_status 0
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report not replaced"
+
+case_name="missing log"
+new_drive missing-log
+rm "$drive/WC30/ACTIVITY.001"
+echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
+run
+expect_status 53
+expect_no_output
+expect_error "Error 53  at pgm-ctr: 167 "
+[ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
+
+case_name="missing \\wc30\\disp"
+new_drive missing-disp
+rmdir "$drive/WC30/DISP"
+run
+expect_status 76
+expect_no_output
+expect_error "Error 76  at pgm-ctr: 192 "
+[ -e "$drive/WC30/DISP" ] && fail "something was created"
+
+case_name="missing \\wc30"
+drive=$scratch/empty-drive
+mkdir -p "$drive"
+run
+expect_status 76
+expect_error "Error 76  at pgm-ctr: 167 "
+
+case_name="report is a directory"
+new_drive report-dir
+mkdir "$drive/WC30/DISP/HELLO9.BBS"
+run
+expect_status 75
+expect_error "Error 75  at pgm-ctr: 192 "
+
+case_name="report is read-only"
+new_drive read-only
+echo "keep" >"$drive/WC30/DISP/HELLO9.BBS"
+chmod 444 "$drive/WC30/DISP/HELLO9.BBS"
+run
+expect_status 75
+expect_error "Error 75  at pgm-ctr: 192 "
+[ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "keep" ] || fail "read-only report changed"
+
+case_name="log is a directory"
+new_drive log-dir
+rm "$drive/WC30/ACTIVITY.001"
+mkdir "$drive/WC30/ACTIVITY.001"
+run
+expect_status 75
+expect_error "Error 75  at pgm-ctr: 167 "
+
+case_name="lower-case tree"
+drive=$scratch/lower
+mkdir -p "$drive/wc30/disp"
+cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/wc30/activity.001"
+run
+expect_status 0
+cmp -s "$drive/wc30/disp/HELLO9.BBS" "$expected_report" || fail "report not written as wc30/disp/HELLO9.BBS"
+
+case_name="empty log"
+new_drive empty-log
+: >"$drive/WC30/ACTIVITY.001"
+run
+expect_status 0
+[ "$(wc -c <"$drive/WC30/DISP/HELLO9.BBS")" -eq 1716 ] || fail "report is not the 1716-byte report of zeros"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures end-to-end check(s) failed"
+  exit 1
+fi
+echo "all end-to-end checks passed"
