@@ -1,0 +1,52 @@
+// An in-memory display behind the HostScreen interface, for the tests.
+//
+// It keeps its own grid of characters from what the console tells it, the way a terminal
+// would show them, so that a test sees what a person would see on a display of a chosen size
+// and with a chosen start cursor.
+#ifndef ACTREP_HOST_MEMORY_SCREEN_H_
+#define ACTREP_HOST_MEMORY_SCREEN_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/screen.h"
+
+namespace actrep {
+
+class MemoryScreen final : public HostScreen {
+ public:
+  // A display of `size` whose rows hold `lines` at the start, cursor at `start` if known.
+  MemoryScreen(ScreenSize size, std::optional<ScreenPosition> start,
+               std::vector<std::string> lines = {});
+
+  ScreenSize size() const override { return size_; }
+  std::optional<ScreenPosition> start_cursor() const override { return start_; }
+  void put(ScreenPosition at, std::string_view chars) override;
+  void new_line(ScreenPosition cursor, bool scrolled) override;
+  void clear() override;
+  void set_cursor(ScreenPosition cursor) override { cursor_ = cursor; }
+  void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
+  void flush() override { ++flushes_; }
+  void finish(ScreenPosition cursor) override;
+
+  // A row as shown, without the blanks at its end.
+  std::string line(int row) const;
+  ScreenPosition cursor() const { return cursor_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool finished() const { return finished_; }
+  int flushes() const { return flushes_; }
+
+ private:
+  ScreenSize size_;
+  std::optional<ScreenPosition> start_;
+  std::vector<std::string> grid_;
+  ScreenPosition cursor_;
+  bool cursor_visible_ = true;
+  bool finished_ = false;
+  int flushes_ = 0;
+};
+
+}  // namespace actrep
+
+#endif  // ACTREP_HOST_MEMORY_SCREEN_H_
