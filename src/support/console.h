@@ -1,0 +1,72 @@
+// The console: the text page that the program writes its screen output on.
+//
+// The page stands in for the PC's video memory: 25 rows of 80 or 40 cells, each a character
+// and an attribute (07h, light grey on black), with a cursor that the console keeps itself.
+// Lines 1 to 24 form a window that scrolls; line 25 never scrolls. Every change is also shown
+// on the display (host/screen.h) when there is one; the page is kept either way, so that tests
+// read what a person would see. Output never goes through standard output.
+#ifndef ACTREP_SUPPORT_CONSOLE_H_
+#define ACTREP_SUPPORT_CONSOLE_H_
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/screen.h"
+#include "support/environment_switch.h"
+
+namespace actrep {
+
+struct Cell {
+  char character = ' ';
+  std::uint8_t attribute = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct ConsoleState {
+  int columns = 80;                     // 80, or 40 on a display narrower than 80
+  ScreenPosition cursor = {0, 0};       // where the next character goes
+  std::uint8_t attribute = 0x07;        // for every character written and every blank
+  bool cursor_hidden_at_start = false;  // then the display's cursor is left alone until the end
+  bool snow_avoidance = false;          // CGASNOWCHK: kept, changes nothing on a terminal
+};
+
+class Console {
+ public:
+  static constexpr int kRows = 25;
+  static constexpr int kMaxColumns = 80;
+
+  // Starts the console on `display` (nullptr: none; the page is kept all the same). The
+  // cursor starts where the display's cursor stands, or at the top left when that is unknown.
+  Console(HostScreen* display, Switch snow_check);
+
+  // Blanks the page and puts the cursor at the top left corner.
+  void clear_screen();
+  // Writes one text item: a text that does not fit the rest of the line starts a new line.
+  void write_screen_text(std::string_view text);
+  // Writes characters at the cursor; CR and LF start a new line, and the line wraps at the
+  // last column.
+  void write_screen_chars(std::string_view text);
+  // Ends the current line.
+  void end_screen_line() { write_screen_chars("\r"); }
+  // Hands the display back: the cursor where the console has it, the cursor shown.
+  void finish_console();
+
+  bool has_display() const { return display_ != nullptr; }
+  const ConsoleState& state() const { return state_; }
+  Cell cell(int row, int column) const { return page_[row][column]; }
+  // The characters of one row, as many as the mode has columns.
+  std::string row_text(int row) const;
+
+ private:
+  void new_line();
+
+  HostScreen* display_;
+  ConsoleState state_;
+  std::array<std::array<Cell, kMaxColumns>, kRows> page_{};
+};
+
+}  // namespace actrep
+
+#endif  // ACTREP_SUPPORT_CONSOLE_H_
