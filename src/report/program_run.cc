@@ -2,30 +2,34 @@
 
 #include "report/event_counts.h"
 #include "report/locations.h"
+#include "report/progress_display.h"
 #include "report/report_layout.h"
 #include "support/termination.h"
 
 namespace actrep {
 
-void run_report(ChannelTable& channels) {
+void run_report(ChannelTable& channels, Console& console) {
   EventCounts counts;
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport);
+  show_progress(console);
   do {
     if (auto item = channels.read_item(kLogChannel, locations::kReadItem)) {
       count_item(counts, *item);
     }
   } while (!channels.at_end(kLogChannel, locations::kReadItem));
+  end_progress(console);
   write_report(channels, kReportChannel, counts);
   channels.close_channel(kLogChannel, locations::kCloseLog);
   channels.close_channel(kReportChannel, locations::kCloseReport);
 }
 
-int actrep_main(HostFiles& host, const std::function<void(std::string_view)>& report,
-                std::size_t block_size) {
-  ChannelTable channels(host, block_size);
+int actrep_main(const ProgramHost& host) {
+  const StartSettings settings = start_up(host.environment);
+  Console console(host.display, settings.snow_check);
+  ChannelTable channels(host.files, host.block_size);
   return run_to_end(
-      channels, [&] { run_report(channels); }, report);
+      channels, console, [&] { run_report(channels, console); }, host.errors_without_display);
 }
 
 }  // namespace actrep

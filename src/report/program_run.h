@@ -8,10 +8,13 @@
 #define ACTREP_REPORT_PROGRAM_RUN_H_
 
 #include <cstddef>
-#include <functional>
+#include <span>
 #include <string_view>
 
 #include "host/host_files.h"
+#include "host/screen.h"
+#include "support/console.h"
+#include "support/termination.h"
 #include "support/text_channel.h"
 
 namespace actrep {
@@ -23,12 +26,20 @@ inline constexpr ChannelNumber kReportChannel = 2;
 
 // The run itself, from the first open to the last close. Throws the RunError of a failing
 // operation.
-void run_report(ChannelTable& channels);
+void run_report(ChannelTable& channels, Console& console);
 
-// The whole program on `host`: the run and its end. Returns the exit status, 0 after a
-// normal run, the error number after a RunError, whose message goes to `report`.
-int actrep_main(HostFiles& host, const std::function<void(std::string_view)>& report,
-                std::size_t block_size = ChannelTable::kDefaultBlockSize);
+// What the program runs on.
+struct ProgramHost {
+  HostFiles& files;
+  HostScreen* display;  // nullptr when the process has no terminal
+  std::span<const std::string_view> environment;
+  ErrorOutput errors_without_display;
+  std::size_t block_size = ChannelTable::kDefaultBlockSize;
+};
+
+// The whole program: start-up, the run and its end. Returns the exit status, 0 after a
+// normal run, the error number after a RunError.
+int actrep_main(const ProgramHost& host);
 
 }  // namespace actrep
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/memory_files.h"
+#include "host/memory_screen.h"
 #include "report/report_layout.h"
 
 namespace actrep {
@@ -17,11 +18,27 @@ struct Outcome {
   std::vector<std::string> messages;
 };
 
+// A run with no display: error messages go to the error output.
 Outcome run(MemoryFiles& host, std::size_t block_size = 64) {
   Outcome outcome;
-  outcome.status = actrep_main(
-      host, [&](std::string_view message) { outcome.messages.emplace_back(message); }, block_size);
+  outcome.status = actrep_main({
+      .files = host,
+      .display = nullptr,
+      .environment = {},
+      .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
+      .block_size = block_size,
+  });
   return outcome;
+}
+
+int run_on_screen(MemoryFiles& host, MemoryScreen& screen) {
+  return actrep_main({
+      .files = host,
+      .display = &screen,
+      .environment = {},
+      .errors_without_display = [](std::string_view) { ADD_FAILURE() << "error output used"; },
+      .block_size = 64,
+  });
 }
 
 // The counts that a report shows, read back from its count lines.
@@ -114,7 +131,7 @@ TEST(ProgramRun, MissingLogLeavesTheReportAlone) {
   host.add_file(kReport, "old");
   const Outcome outcome = run(host);
   EXPECT_EQ(outcome.status, 53);
-  EXPECT_EQ(outcome.messages, std::vector<std::string>{"Error 53  at pgm-ctr: 167 "});
+  EXPECT_EQ(outcome.messages, std::vector<std::string>{"Error 53  at pgm-ctr: 167 \n"});
   EXPECT_EQ(host.file(kReport), "old");
   EXPECT_EQ(host.calls().size(), 1u);  // the open of the log, nothing else
 }
@@ -160,7 +177,7 @@ TEST(ProgramRun, EachFailingCallEndsTheRunInOrder) {
     EXPECT_EQ(outcome.status, c.error.number) << where;
     ASSERT_EQ(outcome.messages.size(), 1u) << where;
     EXPECT_EQ(outcome.messages[0], "Error " + std::to_string(c.error.number) +
-                                       "  at pgm-ctr: " + std::to_string(c.error.location) + " ")
+                                       "  at pgm-ctr: " + std::to_string(c.error.location) + " \n")
         << where;
     if (c.report == nullptr) {
       EXPECT_FALSE(host.file(kReport).has_value()) << where;
@@ -172,6 +189,54 @@ TEST(ProgramRun, EachFailingCallEndsTheRunInOrder) {
     for (const auto& call : closes(host)) closed.push_back(call.name);
     EXPECT_EQ(closed, c.closes) << where;
     EXPECT_EQ(host.open_handles(), 0u) << where;
+  }
+}
+
+TEST(ProgramRun, NormalRunLeavesABlankScreen) {
+  MemoryFiles host;
+  host.add_file(kLog, "Zmodem\r\n");
+  MemoryScreen screen({80, 25}, ScreenPosition{20, 4}, std::vector<std::string>(25, "before"));
+  EXPECT_EQ(run_on_screen(host, screen), 0);
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(screen.line(row), "") << row;
+  EXPECT_EQ(screen.cursor().row, 0);
+  EXPECT_EQ(screen.cursor().column, 0);
+  EXPECT_TRUE(screen.cursor_visible());
+  EXPECT_TRUE(screen.finished());
+}
+
+TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
+  struct Case {
+    std::size_t call;  // the host call made to fail
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      // The log cannot be opened: the screen is not cleared; the message goes below the
+      // cursor's line.
+      {0, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", "before"}},
+      // The read fails during the scan: below the progress message.
+      {3,
+       {"", "", "Reading through ACTIVITY.001 - Please wait", "", "", "Error 72  at pgm-ctr: 220",
+        ""}},
+      // A write of the report fails (the line end of line 3): on a cleared screen.
+      {10, {"", "Error 61  at pgm-ctr: 909", "", ""}},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles host;
+    host.add_file(kLog, std::string(100, 'x') + "\r\n");
+    if (c.call == 0) {
+      host.inject({0, HostStatus::dos(2)});
+    } else if (c.call == 3) {
+      host.inject({3, HostStatus::critical(11)});
+    } else {
+      host.inject({c.call, HostStatus::success(), 0});
+    }
+    MemoryScreen screen({80, 25}, ScreenPosition{1, 15},
+                        {"before", "C:\\BBS> actrep", "before", "before"});
+    run_on_screen(host, screen);
+    for (std::size_t row = 0; row < c.lines.size(); ++row) {
+      EXPECT_EQ(screen.line(static_cast<int>(row)), c.lines[row])
+          << "call " << c.call << ", row " << row;
+    }
   }
 }
 

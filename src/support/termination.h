@@ -1,30 +1,46 @@
-// The end of the run: the normal end and the one error exit.
+// The start and the end of the run: the start-up settings, the normal end and the one error
+// exit.
 //
-// Every RunError that the program throws is caught here, once. Its message is reported, the
-// channels still open are closed oldest first with failures ignored, and the process ends
-// with the error number as its exit status; a normal run ends the same way with status 0.
-// Only one message is ever reported in a run: nothing that happens during the end raises.
+// Every RunError that the program throws is caught here, once. Its message goes on the
+// screen at the start of the line below the cursor (or, with no display, to the error output
+// with a line end), the channels still open are closed oldest first with failures ignored,
+// the screen is handed back, and the process ends with the error number as its exit status;
+// a normal run ends the same way with status 0. Only one message is ever reported in a run:
+// nothing that happens during the end raises.
 #ifndef ACTREP_SUPPORT_TERMINATION_H_
 #define ACTREP_SUPPORT_TERMINATION_H_
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "support/console.h"
+#include "support/environment_switch.h"
 #include "support/run_error.h"
 #include "support/text_channel.h"
 
 namespace actrep {
 
+// What the start-up reads from the environment.
+struct StartSettings {
+  Switch coprocessor = Switch::unset;  // `87`: on a host the arithmetic is the same either way
+  Switch snow_check = Switch::unset;   // CGASNOWCHK, kept by the console
+};
+
+StartSettings start_up(std::span<const std::string_view> environment);
+
 // "Error", the number text of the error number, " at pgm-ctr:" and the number text of the
 // location: "Error 53  at pgm-ctr: 167 ".
 std::string error_message(const RunError& error);
 
-// Runs `program` and ends the run: closes every channel still open and returns the exit
-// status, 0 after a normal run. A RunError is reported through `report` first, and its number
-// is the status.
-int run_to_end(ChannelTable& channels, const std::function<void()>& program,
-               const std::function<void(std::string_view message)>& report);
+// Where an error message goes when there is no display.
+using ErrorOutput = std::function<void(std::string_view text)>;
+
+// Runs `program` and ends the run: closes every channel still open, hands the screen back and
+// returns the exit status, 0 after a normal run, the error number after a RunError.
+int run_to_end(ChannelTable& channels, Console& console, const std::function<void()>& program,
+               const ErrorOutput& errors_without_display);
 
 }  // namespace actrep
 
