@@ -1,5 +1,6 @@
 #!/bin/sh
-# Whole runs of actrep on real files under a temporary drive root.
+# Whole runs of actrep on real files under a temporary drive root. Every run is made without a
+# controlling terminal (setsid), so that an error message goes to standard error.
 # Usage: end_to_end.sh ACTREP_BINARY SOURCE_DIR
 set -u
 actrep=$1
@@ -21,7 +22,7 @@ new_drive() {
   cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
 }
 run() {
-  (cd "$scratch" && ACTREP_ROOT=$drive "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  (cd "$scratch" && ACTREP_ROOT=$drive setsid -w "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
 }
 expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
@@ -42,7 +43,7 @@ cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs 
 case_name="arguments are ignored, the current directory does not matter"
 new_drive args
 mkdir -p "$scratch/elsewhere"
-(cd "$scratch/elsewhere" && ACTREP_ROOT=$drive "$actrep" --help /x >"$scratch/out" 2>"$scratch/err")
+(cd "$scratch/elsewhere" && ACTREP_ROOT=$drive setsid -w "$actrep" --help /x >"$scratch/out" 2>"$scratch/err")
 status=$?
 expect_status 0
 expect_no_output
