@@ -16,14 +16,15 @@ $(BUILD)/CMakeCache.txt: | setup
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD)
 
-# Runs actrep on a copy of the bundled example drive and prints the report it wrote.
+# Runs actrep on a copy of the bundled example drive and shows the report it wrote as the
+# board's callers see it.
 demo: build
 	rm -rf $(DEMO_DRIVE)
 	cp -R examples/drive $(DEMO_DRIVE)
 	mkdir -p $(DEMO_DRIVE)/WC30/DISP
 	ACTREP_ROOT=$(DEMO_DRIVE) $(BUILD)/actrep
-	@echo "--- $(DEMO_DRIVE)/WC30/DISP/HELLO9.BBS ---"
-	@cat $(DEMO_DRIVE)/WC30/DISP/HELLO9.BBS | tr -d '\r'
+	@$(BUILD)/actrep-view --bbs "Example BBS" --sysop "The Sysop" $(DEMO_DRIVE)/WC30/DISP/HELLO9.BBS
+	@echo "(the report $(DEMO_DRIVE)/WC30/DISP/HELLO9.BBS, shown by $(BUILD)/actrep-view)"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
