@@ -1,9 +1,9 @@
-# The two commands of the README: `make demo` and `make test`.
+# The two commands of the README, `make demo` and `make test`, and `make package`.
 BUILD := build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 DEMO_DRIVE := $(BUILD)/demo-drive
 
-.PHONY: all build demo test setup clean
+.PHONY: all build demo test package setup clean
 
 all: build
 
@@ -28,6 +28,10 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD)
