@@ -1,0 +1,9 @@
+#include "host/terminal_query.h"
+
+#include <unistd.h>
+
+namespace actrep {
+
+bool standard_output_is_terminal() { return ::isatty(STDOUT_FILENO) == 1; }
+
+}  // namespace actrep

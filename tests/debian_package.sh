@@ -1,0 +1,88 @@
+#!/bin/sh
+# Builds the Debian package from the build tree, installs it with dpkg, runs what it
+# installed and removes it again, checking that nothing stays behind.
+# It changes the machine's installed packages, so it runs only as root and only when no
+# actrep package is installed already.
+# Usage: debian_package.sh BUILD_DIR
+set -u
+build=$1
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+command -v dpkg >/dev/null 2>&1 || skip "dpkg is missing: not a Debian system"
+[ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run the tests as root to check it"
+if dpkg-query -W -f='${Status}' actrep 2>/dev/null | grep -q "ok installed"; then
+  skip "an actrep package is installed already; it is left alone"
+fi
+
+scratch=$(mktemp -d /tmp/actrep-deb-XXXXXX)
+installed=no
+cleanup() {
+  [ "$installed" = yes ] && dpkg -r actrep >/dev/null 2>&1
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 || {
+  cat "$scratch/cpack.log"
+  echo "FAIL: cpack"
+  exit 1
+}
+set -- "$scratch"/actrep_*.deb
+[ $# -eq 1 ] && [ -f "$1" ] || {
+  echo "FAIL: no single package: $*"
+  exit 1
+}
+deb=$1
+echo "built $(basename "$deb")"
+dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6: $(dpkg-deb -f "$deb" Depends)"
+
+files="/usr/bin/actrep /usr/bin/actrep-view /usr/share/man/man1/actrep.1
+  /usr/share/man/man1/actrep-view.1 /usr/share/doc/actrep/examples/actrep.service
+  /usr/share/doc/actrep/examples/actrep.timer /usr/share/doc/actrep/examples/actrep.crontab"
+
+dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || {
+  cat "$scratch/dpkg.log"
+  echo "FAIL: dpkg -i"
+  exit 1
+}
+installed=yes
+for f in $files; do [ -f "$f" ] || fail "$f not installed"; done
+
+drive=$scratch/drive
+mkdir -p "$drive/wc30/disp"
+printf 'Zmodem downloaded\r\n' >"$drive/wc30/activity.001"
+ACTREP_ROOT=$drive /usr/bin/actrep </dev/null >"$scratch/out" 2>&1 || fail "installed actrep failed"
+[ -f "$drive/wc30/disp/HELLO9.BBS" ] || fail "installed actrep wrote no report"
+/usr/bin/actrep-view --plain "$drive/wc30/disp/HELLO9.BBS" | grep -q "Daily Activity Report" ||
+  fail "installed actrep-view shows no report"
+if command -v man >/dev/null 2>&1; then
+  [ "$(man -w actrep 2>/dev/null)" = /usr/share/man/man1/actrep.1 ] || fail "man -w actrep: $(man -w actrep 2>&1)"
+fi
+if command -v systemd-analyze >/dev/null 2>&1; then
+  systemd-analyze verify /usr/share/doc/actrep/examples/actrep.service \
+    /usr/share/doc/actrep/examples/actrep.timer >"$scratch/verify" 2>&1
+  [ -s "$scratch/verify" ] && fail "systemd-analyze verify: $(cat "$scratch/verify")"
+fi
+
+dpkg -r actrep >"$scratch/dpkg.log" 2>&1 || {
+  cat "$scratch/dpkg.log"
+  fail "dpkg -r"
+}
+installed=no
+for f in $files; do [ -e "$f" ] && fail "$f left after dpkg -r"; done
+[ -e /usr/share/doc/actrep ] && fail "/usr/share/doc/actrep left after dpkg -r"
+dpkg-query -W -f='${Status}' actrep 2>/dev/null | grep -q "ok installed" &&
+  fail "dpkg still lists actrep: $(dpkg-query -W -f='${Status}' actrep)"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures package check(s) failed"
+  exit 1
+fi
+echo "the package installs, runs and removes cleanly"
