@@ -9,7 +9,7 @@ Switch environment_switch(std::span<const std::string_view> entries, std::string
     const std::size_t equals = rest.find_first_not_of(' ');
     if (equals == std::string_view::npos || rest[equals] != '=') continue;
     const std::string_view value = rest.substr(equals + 1);
-    if (value.empty()) return Switch::unset;
+    if (value.empty()) continue;  // an entry with nothing after the name counts as missing
     switch (value.front()) {
       case 'T':
       case 't':
