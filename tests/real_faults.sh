@@ -4,7 +4,8 @@
 # controlling terminal (setsid), so that the message goes to standard error; each case checks
 # the exit status, the message (its error number and location) and what is left of the report.
 # A case that needs what this machine does not allow (mounting, /dev/full, a lower file limit)
-# says so and skips with status 77.
+# says so and skips with status 77; ACTREP_SANITIZED set in the environment tells that actrep
+# is a sanitized build.
 # Usage: real_faults.sh ACTREP_BINARY SOURCE_DIR CASE
 set -u
 actrep=$1
@@ -74,6 +75,9 @@ no-file-handle)
   # raising it from 3: the descriptors that the process inherits use up some of it, and below
   # it the loader has no descriptor for the program's libraries either.
   (ulimit -n 64) 2>/dev/null || skip "cannot lower the limit on open files"
+  # The sanitizers' run-time needs descriptors of its own (the check of an object's type opens
+  # a pipe to test whether memory can be read), and with none left reports false errors.
+  [ -z "${ACTREP_SANITIZED:-}" ] || skip "a sanitized build cannot run with no descriptor left"
   new_drive "$scratch/drive"
   limit=3
   while :; do
