@@ -1,9 +1,13 @@
-# The two commands of the README, `make demo` and `make test`, and `make package`.
+# The two commands of the README, `make demo` and `make test`, and `make package`; for CI also
+# `make sanitize` and `make fuzz`.
 BUILD := build
+# A second build, with clang, AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz target.
+ASAN_BUILD := build-asan
+FUZZ_SECONDS := 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 DEMO_DRIVE := $(BUILD)/demo-drive
 
-.PHONY: all build demo test package setup clean
+.PHONY: all build demo test sanitize fuzz package setup clean
 
 all: build
 
@@ -29,9 +33,27 @@ demo: build
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
 
+$(ASAN_BUILD)/CMakeCache.txt: | setup
+	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DACTREP_SANITIZE=ON -DACTREP_FUZZ=ON
+
+# The whole test suite on the sanitized build: any finding fails the test that made it.
+sanitize: setup $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD)
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure
+
+# A bounded fuzz of whole runs, from the seed corpus; what it finds new goes to
+# $(ASAN_BUILD)/fuzz-corpus, never into the committed fuzz/corpus, and an input that fails to
+# $(ASAN_BUILD)/crash-*.
+fuzz: setup $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer
+	mkdir -p $(ASAN_BUILD)/fuzz-corpus
+	$(ASAN_BUILD)/whole_run_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
+	  -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ $(ASAN_BUILD)/fuzz-corpus fuzz/corpus
+
 # A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/.
 package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD)

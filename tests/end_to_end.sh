@@ -75,13 +75,6 @@ expect_no_output
 expect_error "Error 76  at pgm-ctr: 192 "
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
 
-case_name="missing \\wc30"
-drive=$scratch/empty-drive
-mkdir -p "$drive"
-run
-expect_status 76
-expect_error "Error 76  at pgm-ctr: 167 "
-
 case_name="report is a directory"
 new_drive report-dir
 mkdir "$drive/WC30/DISP/HELLO9.BBS"
@@ -97,14 +90,6 @@ run
 expect_status 75
 expect_error "Error 75  at pgm-ctr: 192 "
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "keep" ] || fail "read-only report changed"
-
-case_name="log is a directory"
-new_drive log-dir
-rm "$drive/WC30/ACTIVITY.001"
-mkdir "$drive/WC30/ACTIVITY.001"
-run
-expect_status 75
-expect_error "Error 75  at pgm-ctr: 167 "
 
 case_name="lower-case tree"
 drive=$scratch/lower

@@ -15,9 +15,10 @@ std::optional<std::string> MemoryFiles::file(std::string_view name) const {
   return it->second.content;
 }
 
-const MemoryFiles::Fault* MemoryFiles::begin_call(Call call, std::string_view name) {
+const MemoryFiles::Fault* MemoryFiles::begin_call(Call call, std::string_view name,
+                                                  std::size_t size) {
   const std::size_t index = calls_.size();
-  calls_.push_back({call, std::string(name)});
+  calls_.push_back({call, std::string(name), size});
   for (const Fault& fault : faults_) {
     if (fault.call == index) return &fault;
   }
@@ -54,7 +55,7 @@ HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, 
   *got = 0;
   auto it = handles_.find(handle);
   const std::string name = it == handles_.end() ? std::string() : it->second.name;
-  if (const Fault* fault = begin_call(Call::read, name)) return fault->status;
+  if (const Fault* fault = begin_call(Call::read, name, size)) return fault->status;
   if (it == handles_.end()) return HostStatus::dos(6);  // invalid handle
   const std::string& content = files_[name].content;
   const std::size_t position = std::min(it->second.position, content.size());
@@ -69,7 +70,7 @@ HostStatus MemoryFiles::write(HostHandle handle, const char* data, std::size_t s
   *put = 0;
   auto it = handles_.find(handle);
   const std::string name = it == handles_.end() ? std::string() : it->second.name;
-  const Fault* fault = begin_call(Call::write, name);
+  const Fault* fault = begin_call(Call::write, name, size);
   if (it == handles_.end()) return HostStatus::dos(6);
   std::size_t taken = size;
   if (fault) taken = std::min(size, fault->accepted);

@@ -24,7 +24,8 @@ class MemoryFiles final : public HostFiles {
 
   struct CallRecord {
     Call call;
-    std::string name;  // the file the call concerned
+    std::string name;      // the file the call concerned
+    std::size_t size = 0;  // the bytes asked for by a read or given to a write; 0 otherwise
     friend bool operator==(const CallRecord&, const CallRecord&) = default;
   };
 
@@ -62,7 +63,7 @@ class MemoryFiles final : public HostFiles {
   };
 
   // Records the call and returns the fault planned for it, if any.
-  const Fault* begin_call(Call call, std::string_view name);
+  const Fault* begin_call(Call call, std::string_view name, std::size_t size = 0);
   HostHandle add_handle(std::string_view name);
 
   std::map<std::string, File, std::less<>> files_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "host/memory_files.h"
 #include "host/memory_screen.h"
 #include "report/report_layout.h"
@@ -136,59 +140,169 @@ TEST(ProgramRun, MissingLogLeavesTheReportAlone) {
   EXPECT_EQ(host.calls().size(), 1u);  // the open of the log, nothing else
 }
 
-// One failure per host call of a short run: the number, the location, what the report holds,
-// and that the channels still open are closed oldest first with only one message.
-TEST(ProgramRun, EachFailingCallEndsTheRunInOrder) {
-  const std::string log = std::string(100, 'x') + "\r\nZmodem\r\n";  // two blocks of 64
-  MemoryFiles plain;
-  plain.add_file(kLog, log);
-  ASSERT_EQ(run(plain).status, 0);
-  const std::string full_report = plain.file(kReport).value();
+const char* call_name(Call call) {
+  switch (call) {
+    case Call::open_existing:
+      return "open";
+    case Call::create:
+      return "create";
+    case Call::read:
+      return "read";
+    case Call::write:
+      return "write";
+    case Call::close:
+      return "close";
+  }
+  return "?";
+}
 
-  struct Case {
-    std::size_t call;
+// The locations of the report's 58 writes, in the order they are made: for each of the 22
+// lines its text, its count (lines 6 to 19) and its line end.
+constexpr Location kWriteLocations[58] = {
+    877,  879,  892,  894,  907,  909,  922,  924,  937,  939,  952,  959,  961,  976,  983,
+    985,  1000, 1007, 1009, 1024, 1031, 1033, 1048, 1055, 1057, 1072, 1079, 1081, 1096, 1103,
+    1105, 1120, 1127, 1129, 1144, 1151, 1153, 1168, 1175, 1177, 1192, 1199, 1201, 1216, 1223,
+    1225, 1240, 1247, 1249, 1264, 1271, 1273, 1288, 1290, 1303, 1305, 1318, 1320};
+
+// Each host file call of a whole run, made to fail in turn with every host failure that the
+// error mapping tells apart: the open of the log and its first block, every later block, the
+// create of the report, each of its writes (taking nothing, or all but one of its bytes) and
+// each close. What is expected of each follows from the clean run's calls: which operation a
+// call belongs to gives the location, the bytes written before it give the report.
+TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
+  // Blocks of 16 bytes: the log takes six reads, the first at its opening, the last finding
+  // the end of the file.
+  const std::string log =
+      "Call 1, Zmodem downloaded\r\n"
+      "SYSTEM READY\r\n"
+      "\"Bulletin, Comment\"\r\n"
+      "--------------\r\n";
+  constexpr std::size_t kBlock = 16;
+  const std::string earlier_report = "yesterday's report";
+
+  MemoryFiles clean;
+  clean.add_file(kLog, log);
+  ASSERT_EQ(run(clean, kBlock).status, 0);
+  const std::string full_report = clean.file(kReport).value();
+  const std::vector<MemoryFiles::CallRecord> calls = clean.calls();
+
+  // What each call of the clean run is.
+  struct Step {
+    Location location;
+    std::size_t written_before;  // report bytes written by the calls before this one
+  };
+  std::vector<Step> steps;
+  std::size_t open_log = calls.size(), create_report = calls.size(), writes = 0, written = 0;
+  int later_blocks = 0;
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const MemoryFiles::CallRecord& call = calls[i];
+    Location location = 0;
+    switch (call.call) {
+      case Call::open_existing:
+        ASSERT_EQ(call.name, kLog);
+        open_log = i;
+        location = 167;
+        break;
+      case Call::create:
+        ASSERT_EQ(call.name, kReport);
+        create_report = i;
+        location = 192;
+        break;
+      case Call::read:
+        ASSERT_EQ(call.name, kLog);
+        // The first block is fetched by the opening; every later one by the scan.
+        location = i == open_log + 1 ? 167 : 220;
+        if (i > create_report) ++later_blocks;
+        break;
+      case Call::write:
+        ASSERT_EQ(call.name, kReport);
+        ASSERT_LT(writes, std::size(kWriteLocations));
+        location = kWriteLocations[writes++];
+        break;
+      case Call::close:
+        location = call.name == kLog ? 1326 : 1332;
+        break;
+    }
+    steps.push_back({location, written});
+    if (call.call == Call::write) written += call.size;
+  }
+  ASSERT_EQ(writes, 58u);
+  ASSERT_EQ(written, full_report.size());
+  ASSERT_GE(later_blocks, 2) << "the log is too short to have a later block";
+  ASSERT_EQ(calls.back(), (MemoryFiles::CallRecord{Call::close, kReport}));
+
+  struct HostFailure {
+    const char* name;
     HostStatus status;
-    RunError error;
-    const char* report;  // nullptr: no report file; "full": the complete report
-    std::vector<std::string> closes;
+    ErrorNumber number;
   };
-  const Case cases[] = {
-      {0, HostStatus::dos(32), {51, 167}, nullptr, {}},
-      {1, HostStatus::critical(11), {72, 167}, nullptr, {kLog}},
-      {2, HostStatus::dos(3), {76, 192}, nullptr, {kLog}},
-      {2, HostStatus::dos(4), {67, 192}, nullptr, {kLog}},
-      {2, HostStatus::critical(0), {70, 192}, nullptr, {kLog}},
-      {3, HostStatus::critical(11), {72, 220}, "", {kLog, kReport}},
-      {4, HostStatus::dos(8), {7, 220}, "", {kLog, kReport}},
-      {5, HostStatus::critical(0), {70, 877}, "", {kLog, kReport}},
-      {63, HostStatus::critical(10), {72, 1326}, "full", {kLog, kReport}},
-      {64, HostStatus::critical(10), {72, 1332}, "full", {kLog, kReport}},
+  const HostFailure failures[] = {
+      {"file not found", HostStatus::dos(2), 53},
+      {"path not found", HostStatus::dos(3), 76},
+      {"too many open files", HostStatus::dos(4), 67},
+      {"access denied", HostStatus::dos(5), 75},
+      {"insufficient memory", HostStatus::dos(8), 7},
+      {"sharing violation", HostStatus::dos(32), 51},
+      {"other host failure", HostStatus::dos(31), 51},
+      {"write-protected", HostStatus::critical(0), 70},
+      {"write fault", HostStatus::critical(10), 72},
+      {"read fault", HostStatus::critical(11), 72},
+      {"disk full", HostStatus::success(), 61},  // a write that takes only part of its bytes
   };
-  for (const Case& c : cases) {
-    MemoryFiles host;
-    host.add_file(kLog, log);
-    host.inject({c.call, c.status});
-    // Every close made during the end fails as well: it must not give a second message.
-    for (std::size_t later = c.call + 1; later < c.call + 4; ++later) {
-      host.inject({later, HostStatus::critical(10)});
+
+  for (const bool has_earlier_report : {false, true}) {
+    for (std::size_t failing = 0; failing < calls.size(); ++failing) {
+      const bool is_write = calls[failing].call == Call::write;
+      const std::size_t size = calls[failing].size;
+      for (const HostFailure& failure : failures) {
+        if (failure.status.ok() && !is_write) continue;  // only a write can fail by taking less
+        for (const std::size_t accepted :
+             is_write ? std::vector{std::size_t{0}, size - 1} : std::vector{std::size_t{0}}) {
+          const std::string name =
+              "call " + std::to_string(failing) + " (" + call_name(calls[failing].call) + " at " +
+              std::to_string(steps[failing].location) + "), " + failure.name +
+              (is_write ? ", " + std::to_string(accepted) + " of " + std::to_string(size) +
+                              " bytes taken"
+                        : "") +
+              (has_earlier_report ? ", earlier report" : ", no earlier report");
+
+          MemoryFiles host;
+          host.add_file(kLog, log);
+          if (has_earlier_report) host.add_file(kReport, earlier_report);
+          host.inject({failing, failure.status, accepted});
+          // Every close made by the end fails as well: it must give no second message.
+          for (std::size_t later = failing + 1; later <= failing + 3; ++later) {
+            host.inject({later, HostStatus::critical(10)});
+          }
+          const Outcome outcome = run(host, kBlock);
+
+          const Location location = steps[failing].location;
+          EXPECT_EQ(outcome.status, failure.number) << name;
+          EXPECT_EQ(outcome.messages,
+                    std::vector<std::string>{"Error " + std::to_string(failure.number) +
+                                             "  at pgm-ctr: " + std::to_string(location) + " \n"})
+              << name;
+
+          std::optional<std::string> report;  // nothing before the report is created
+          if (failing > create_report) {
+            report = full_report.substr(0, steps[failing].written_before + accepted);
+          } else if (has_earlier_report) {
+            report = earlier_report;
+          }
+          EXPECT_EQ(host.file(kReport), report) << name;
+
+          // The log's channel was open from its opening on, the report's from its create on;
+          // each is closed once, the log first.
+          std::vector<std::string> expected_closes;
+          if (failing > open_log) expected_closes.push_back(kLog);
+          if (failing > create_report) expected_closes.push_back(kReport);
+          std::vector<std::string> closed;
+          for (const auto& call : closes(host)) closed.push_back(call.name);
+          EXPECT_EQ(closed, expected_closes) << name;
+          EXPECT_EQ(host.open_handles(), 0u) << name;
+        }
+      }
     }
-    const Outcome outcome = run(host);
-    const std::string where = "call " + std::to_string(c.call);
-    EXPECT_EQ(outcome.status, c.error.number) << where;
-    ASSERT_EQ(outcome.messages.size(), 1u) << where;
-    EXPECT_EQ(outcome.messages[0], "Error " + std::to_string(c.error.number) +
-                                       "  at pgm-ctr: " + std::to_string(c.error.location) + " \n")
-        << where;
-    if (c.report == nullptr) {
-      EXPECT_FALSE(host.file(kReport).has_value()) << where;
-    } else {
-      EXPECT_EQ(host.file(kReport), std::string(c.report) == "full" ? full_report : c.report)
-          << where;
-    }
-    std::vector<std::string> closed;
-    for (const auto& call : closes(host)) closed.push_back(call.name);
-    EXPECT_EQ(closed, c.closes) << where;
-    EXPECT_EQ(host.open_handles(), 0u) << where;
   }
 }
 

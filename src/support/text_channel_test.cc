@@ -64,8 +64,8 @@ TEST(TextChannel, EveryPieceIsOneWriteAndNothingIsAdded) {
   channels.close_channel(2, 1);
   EXPECT_EQ(host.file("\\OUT"), "abc\r\n");
   const std::vector<MemoryFiles::CallRecord> expected = {{Call::create, "\\OUT"},
-                                                         {Call::write, "\\OUT"},
-                                                         {Call::write, "\\OUT"},
+                                                         {Call::write, "\\OUT", 3},
+                                                         {Call::write, "\\OUT", 2},
                                                          {Call::close, "\\OUT"}};
   EXPECT_EQ(host.calls(), expected);
 }

@@ -1,0 +1,58 @@
+#!/bin/sh
+# actrep on hostile activity logs of 1 MB and 10 MB (NUL and high bytes, one line without a
+# line end, a Ctrl-Z in mid-item, unbalanced quotes, only separators): each run ends normally,
+# writes the report that the plain reference scan expects, and takes no more memory for the
+# larger log than for the smaller one. Peak memory is the resident set that /usr/bin/time
+# reports.
+# Usage: bounded_memory.sh ACTREP_BINARY ACTREP_REFERENCE_BINARY
+set -u
+actrep=$1
+reference=$2
+if ! /usr/bin/time -f %M true 2>/dev/null; then
+  echo "SKIP: /usr/bin/time is not installed (Debian package time)"
+  exit 77
+fi
+scratch=$(mktemp -d /tmp/actrep-memory-XXXXXX)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+# The growth of the peak resident set from the 1 MB log to the 10 MB one that is allowed, in
+# kilobytes: far below the 9 MB that a reader holding the data would add.
+slack_kb=1024
+
+fail() {
+  echo "FAIL: $case_name: $*"
+  failures=$((failures + 1))
+}
+
+# Runs actrep on a hostile log of kind $1 and size $2 bytes; sets rss to its peak in kilobytes.
+run_on() {
+  drive=$scratch/drive
+  rm -rf "$drive"
+  mkdir -p "$drive/WC30/DISP"
+  "$reference" log "$1" "$2" >"$drive/WC30/ACTIVITY.001" || { fail "no log made"; rss=0; return; }
+  (cd "$scratch" && ACTREP_ROOT=$drive setsid -w /usr/bin/time -f %M -o "$scratch/rss" \
+    "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, standard error '$(cat "$scratch/err")'"
+  "$reference" report <"$drive/WC30/ACTIVITY.001" >"$scratch/expected"
+  cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/expected" ||
+    fail "report differs from the reference's"
+  rss=$(tail -n 1 "$scratch/rss")
+}
+
+for kind in binary long-line ctrl-z quotes separators; do
+  case_name="$kind, 1 MB"
+  run_on "$kind" 1048576
+  small=$rss
+  case_name="$kind, 10 MB"
+  run_on "$kind" 10485760
+  large=$rss
+  echo "$kind: peak resident set $small kB for 1 MB, $large kB for 10 MB"
+  [ "$large" -le $((small + slack_kb)) ] || fail "memory grew from $small kB to $large kB"
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures bounded-memory check(s) failed"
+  exit 1
+fi
+echo "all bounded-memory checks passed"
