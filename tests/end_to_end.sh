@@ -5,35 +5,13 @@
 set -u
 actrep=$1
 source_dir=$2
-scratch=$(mktemp -d /tmp/actrep-e2e-XXXXXX)
-trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
-failures=0
+. "$source_dir/tests/lib.sh"
+make_scratch e2e
 
-fail() {
-  echo "FAIL: $case_name: $*"
-  failures=$((failures + 1))
-}
-
-# Makes a fresh drive holding the example log, runs actrep on it with any extra arguments, and
-# keeps the exit status, standard output and standard error.
-new_drive() {
-  drive=$scratch/$1
-  mkdir -p "$drive/WC30/DISP"
-  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
-}
-run() {
-  (cd "$scratch" && ACTREP_ROOT=$drive setsid -w "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
-  status=$?
-}
-expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
-expect_no_output() { [ -s "$scratch/out" ] && fail "standard output: $(cat "$scratch/out")"; true; }
-expect_error() {
-  printf '%s\n' "$1" | cmp -s - "$scratch/err" || fail "standard error: '$(cat "$scratch/err")', expected '$1'"
-}
 expected_report=$source_dir/tests/data/example_report.bbs
 
 case_name="normal run"
-new_drive normal
+new_drive "$scratch/normal"
 run
 expect_status 0
 expect_no_output
@@ -41,7 +19,7 @@ expect_no_output
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs from $expected_report"
 
 case_name="arguments are ignored, the current directory does not matter"
-new_drive args
+new_drive "$scratch/args"
 mkdir -p "$scratch/elsewhere"
 (cd "$scratch/elsewhere" && ACTREP_ROOT=$drive setsid -w "$actrep" --help /x >"$scratch/out" 2>"$scratch/err")
 status=$?
@@ -50,14 +28,14 @@ expect_no_output
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
 
 case_name="a report from an earlier run is replaced"
-new_drive replaced
+new_drive "$scratch/replaced"
 head -c 5000 /dev/zero | tr '\0' 'x' >"$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 0
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report not replaced"
 
 case_name="missing log"
-new_drive missing-log
+new_drive "$scratch/missing-log"
 rm "$drive/WC30/ACTIVITY.001"
 echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
 run
@@ -67,7 +45,7 @@ expect_error "Error 53  at pgm-ctr: 167 "
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
 
 case_name="missing \\wc30\\disp"
-new_drive missing-disp
+new_drive "$scratch/missing-disp"
 rmdir "$drive/WC30/DISP"
 run
 expect_status 76
@@ -76,14 +54,14 @@ expect_error "Error 76  at pgm-ctr: 192 "
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
 
 case_name="report is a directory"
-new_drive report-dir
+new_drive "$scratch/report-dir"
 mkdir "$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 75
 expect_error "Error 75  at pgm-ctr: 192 "
 
 case_name="report is read-only"
-new_drive read-only
+new_drive "$scratch/read-only"
 echo "keep" >"$drive/WC30/DISP/HELLO9.BBS"
 chmod 444 "$drive/WC30/DISP/HELLO9.BBS"
 run
@@ -100,14 +78,10 @@ expect_status 0
 cmp -s "$drive/wc30/disp/HELLO9.BBS" "$expected_report" || fail "report not written as wc30/disp/HELLO9.BBS"
 
 case_name="empty log"
-new_drive empty-log
+new_drive "$scratch/empty-log"
 : >"$drive/WC30/ACTIVITY.001"
 run
 expect_status 0
 [ "$(wc -c <"$drive/WC30/DISP/HELLO9.BBS")" -eq 1716 ] || fail "report is not the 1716-byte report of zeros"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures end-to-end check(s) failed"
-  exit 1
-fi
-echo "all end-to-end checks passed"
+finish

@@ -11,34 +11,14 @@ set -u
 actrep=$1
 source_dir=$2
 case_name=$3
-scratch=$(mktemp -d /tmp/actrep-faults-XXXXXX)
+. "$source_dir/tests/lib.sh"
+make_scratch faults
 mounted=""
 trap '[ -n "$mounted" ] && umount "$mounted"; rm -rf "$scratch"' EXIT
-failures=0
 
-fail() {
-  echo "FAIL: $case_name: $*"
-  failures=$((failures + 1))
-}
 skip() {
   echo "SKIP: $case_name: $*"
   exit 77
-}
-
-# A drive under $1 holding the example log.
-new_drive() {
-  drive=$1
-  mkdir -p "$drive/WC30/DISP"
-  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
-}
-run() {
-  (cd "$scratch" && ACTREP_ROOT=$drive setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
-  status=$?
-}
-expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
-expect_error() {
-  printf '%s\n' "$1" | cmp -s - "$scratch/err" || fail "standard error: '$(cat "$scratch/err")', expected '$1'"
-  [ -s "$scratch/out" ] && fail "standard output: $(cat "$scratch/out")"
 }
 report=WC30/DISP/HELLO9.BBS
 
@@ -120,8 +100,4 @@ missing-wc30)
   ;;
 esac
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "$case_name: all checks passed"
+finish

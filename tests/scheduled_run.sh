@@ -11,13 +11,8 @@ if ! command -v setsid >/dev/null 2>&1; then
   echo "SKIP: setsid(1) is missing (Debian package util-linux)"
   exit 77
 fi
-scratch=$(mktemp -d /tmp/actrep-job-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $case_name: $*"
-  failures=$((failures + 1))
-}
+. "$source_dir/tests/lib.sh"
+make_scratch job
 
 # The crontab line's command, and the service's settings, with the installed program's path
 # replaced by the one under test.
@@ -42,8 +37,7 @@ job() {
 drive=$scratch/home/dosbox/c
 for kind in cron service; do
   rm -rf "$scratch/home"
-  mkdir -p "$drive/WC30/DISP"
-  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
+  new_drive "$scratch/home/dosbox/c"
 
   case_name="$kind job, normal run"
   job "$kind"
@@ -61,8 +55,4 @@ for kind in cron service; do
     fail "standard error: '$(cat "$scratch/err")'"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures scheduled-run check(s) failed"
-  exit 1
-fi
-echo "all scheduled-run checks passed"
+finish

@@ -8,22 +8,12 @@ if ! command -v tmux >/dev/null 2>&1; then
   echo "tmux is not installed (scripts/setup installs it): skipped"
   exit 77
 fi
-scratch=$(mktemp -d /tmp/actrep-tty-XXXXXX)
+. "$source_dir/tests/lib.sh"
+make_scratch tty
 panes=0
 socket=$scratch/tmux.0
 tmux_() { tmux -S "$socket" "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $case_name: $*"
-  failures=$((failures + 1))
-}
-
-new_drive() {
-  drive=$scratch/$1
-  mkdir -p "$drive/WC30/DISP"
-  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
-}
 
 # Starts a pane of WIDTH x 25 running the shell command COMMAND; the command's exit status
 # lands in $scratch/status.
@@ -59,7 +49,7 @@ expect_status() {
 }
 
 case_name="normal run"
-new_drive normal
+new_drive "$scratch/normal"
 start_pane 80 "printf 'earlier output\\n'; ACTREP_ROOT=$drive $actrep"
 wait_for "$scratch/status"
 expect_status 0
@@ -68,7 +58,7 @@ expect_blank_screen
 [ "$(tmux_ display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
 
 case_name="missing log"
-new_drive missing
+new_drive "$scratch/missing"
 rm "$drive/WC30/ACTIVITY.001"
 start_pane 80 "printf 'line one\\nC:\\\\BBS> '; ACTREP_ROOT=$drive $actrep"
 wait_for "$scratch/status"
@@ -97,7 +87,7 @@ expect_row 1 ""
 # While the log is read the message stays on the screen: a pipe as the log holds the scan.
 for width in 80 60; do
   case_name="progress message, $width columns"
-  new_drive fifo$width
+  new_drive "$scratch/fifo$width"
   rm "$drive/WC30/ACTIVITY.001"
   mkfifo "$drive/WC30/ACTIVITY.001"
   start_pane $width "ACTREP_ROOT=$drive $actrep"
@@ -120,7 +110,7 @@ for width in 80 60; do
 done
 
 case_name="break from the keyboard"
-new_drive break
+new_drive "$scratch/break"
 rm "$drive/WC30/ACTIVITY.001"
 mkfifo "$drive/WC30/ACTIVITY.001"
 start_pane 80 "ACTREP_ROOT=$drive $actrep"'; s=$?; printf after; (exit $s)'
@@ -136,8 +126,4 @@ expect_status 130
 tmux_ capture-pane -p -e | grep -q "after" || fail "nothing written after the break"
 tmux_ capture-pane -p -e | grep "after" | grep -q "37;40\|\[37m\|40m" && fail "colours left set"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures terminal check(s) failed"
-  exit 1
-fi
-echo "all terminal checks passed"
+finish

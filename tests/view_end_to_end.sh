@@ -4,13 +4,8 @@
 set -u
 view=$1
 source_dir=$2
-scratch=$(mktemp -d /tmp/actrep-view-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $case_name: $*"
-  failures=$((failures + 1))
-}
+. "$source_dir/tests/lib.sh"
+make_scratch view
 run() {
   "$view" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null
   status=$?
@@ -63,8 +58,4 @@ for case in "1 missing file|$scratch/none" "1 a directory|$scratch" "2 no file|"
   grep -q '^actrep-view: ' "$scratch/err" || fail "no message on standard error"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures actrep-view check(s) failed"
-  exit 1
-fi
-echo "all actrep-view checks passed"
+finish

@@ -1,0 +1,49 @@
+# What the test scripts share: a scratch directory, failures counted and reported, a drive
+# holding the example log, and runs of actrep without a controlling terminal (so that an error
+# message goes to standard error). Sourced after `actrep` and `source_dir` are set.
+
+failures=0
+: "${case_name:=}"
+
+# Makes $scratch, a fresh directory removed at exit.
+make_scratch() {
+  scratch=$(mktemp -d "/tmp/actrep-$1-XXXXXX")
+  trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
+}
+
+fail() {
+  echo "FAIL: $case_name: $*"
+  failures=$((failures + 1))
+}
+
+# Ends the script: status 1 when a check failed.
+finish() {
+  if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}
+
+# A drive at $1 holding the example log and an empty DISP directory; sets $drive.
+new_drive() {
+  drive=$1
+  mkdir -p "$drive/WC30/DISP"
+  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
+}
+
+# Runs actrep on $drive with no controlling terminal and any arguments given; keeps its exit
+# status in $status and its standard output and error in $scratch/out and $scratch/err.
+run() {
+  (cd "$scratch" && ACTREP_ROOT=$drive setsid -w "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+}
+
+expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
+expect_no_output() { [ -s "$scratch/out" ] && fail "standard output: $(cat "$scratch/out")"; true; }
+# Standard error holds exactly the message $1 and a line end.
+expect_error() {
+  printf '%s\n' "$1" | cmp -s - "$scratch/err" ||
+    fail "standard error: '$(cat "$scratch/err")', expected '$1'"
+}
