@@ -43,28 +43,15 @@ class Tally {
 
   // Credits the keywords at the candidates of a stretch that `splitter` has split, up to its
   // frontier.
-  void credit_stretch(const char* stretch, std::size_t frontier, const std::uint32_t* candidates,
-                      std::size_t count, const ItemSplitter& splitter) {
-    // In locals, so that the stores to the tables cannot make the compiler reload them.
-    std::uint64_t item = item_;
-    unsigned fired = fired_;
-    std::size_t logged = 0;
-    std::uint64_t* const log = calls_log_.data();
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t position = candidates[i];
-      const std::size_t rule = keyword_at(stretch, position, frontier);
-      const std::uint64_t key = splitter.key_at(position);
-      fired &= 0u - unsigned{key == item};  // by mask: a condition may become a branch
-      item = key;
-      const bool fresh = (fired >> rule & 1) == 0;
-      fired |= 1u << rule;
-      added_[i % kCopies][rule] += fresh;
-      log[logged] = key << 1 | (rule == kReadyRule);
-      logged += fresh & (rule <= kReadyRule);
+  void credit_stretch(SimdLevel level, const char* stretch, std::size_t frontier,
+                      const std::uint32_t* candidates, std::size_t count,
+                      const ItemSplitter& splitter) {
+#if ACTREP_X86_64_SIMD
+    if (level == SimdLevel::avx2) {
+      return credit_stretch_v3(stretch, frontier, candidates, count, splitter);
     }
-    item_ = item;
-    fired_ = fired;
-    settle_calls(logged);
+#endif
+    credit(stretch, frontier, candidates, count, splitter);
   }
 
   // Credits the rules of one item that the reader split.
@@ -94,6 +81,40 @@ class Tally {
  private:
   static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
   static constexpr std::size_t kCopies = 4;
+
+  [[gnu::always_inline]] void credit(const char* stretch, std::size_t frontier,
+                                     const std::uint32_t* candidates, std::size_t count,
+                                     const ItemSplitter& splitter) {
+    // In locals, so that the stores to the tables cannot make the compiler reload them.
+    std::uint64_t item = item_;
+    unsigned fired = fired_;
+    std::size_t logged = 0;
+    std::uint64_t* const log = calls_log_.data();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t position = candidates[i];
+      const std::size_t rule = keyword_at(stretch, position, frontier);
+      const std::uint64_t key = splitter.key_at(position);
+      fired &= 0u - unsigned{key == item};  // by mask: a condition may become a branch
+      item = key;
+      const bool fresh = (fired >> rule & 1) == 0;
+      fired |= 1u << rule;
+      added_[i % kCopies][rule] += fresh;
+      log[logged] = key << 1 | (rule == kReadyRule);
+      logged += fresh & (rule <= kReadyRule);
+    }
+    item_ = item;
+    fired_ = fired;
+    settle_calls(logged);
+  }
+
+#if ACTREP_X86_64_SIMD
+  // The same with the bit instructions that come with AVX2.
+  __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_v3(
+      const char* stretch, std::size_t frontier, const std::uint32_t* candidates, std::size_t count,
+      const ItemSplitter& splitter) {
+    credit(stretch, frontier, candidates, count, splitter);
+  }
+#endif
 
   // Applies the first `logged` entries of the log of the rules on calls, item by item; the
   // last item's wait, since more of its rules may come.
@@ -143,7 +164,7 @@ class Tally {
       const ItemSplitter::Result split =
           splitter->split_classified(stretch, size, block.offset + taken);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      tally->credit_stretch(stretch, split.frontier, candidates.data(), found, *splitter);
+      tally->credit_stretch(level, stretch, split.frontier, candidates.data(), found, *splitter);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
       if (split.stopped || block_done) break;

@@ -82,6 +82,23 @@ ItemSplitter::Result ItemSplitter::split(const char* data, std::size_t size, std
 
 ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_t size,
                                                     std::uint64_t offset) {
+#if ACTREP_X86_64_SIMD
+  if (level_ == SimdLevel::avx2) return split_windows_v3(data, size, offset);
+#endif
+  return split_windows(data, size, offset);
+}
+
+#if ACTREP_X86_64_SIMD
+// The same walk with the bit instructions that come with AVX2 (counts of zero bits that need
+// no test for zero, masks below a bit in one instruction).
+__attribute__((target("bmi,bmi2,lzcnt,popcnt"))) ItemSplitter::Result
+ItemSplitter::split_windows_v3(const char* data, std::size_t size, std::uint64_t offset) {
+  return split_windows(data, size, offset);
+}
+#endif
+
+inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::size_t size,
+                                                        std::uint64_t offset) {
   offset_ = offset;
 
   // Kept in locals, so that the stores to the masks cannot make the compiler reload them.

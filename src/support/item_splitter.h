@@ -86,6 +86,9 @@ class ItemSplitter {
     std::uint64_t ends;
     std::uint64_t blank;
   };
+  [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size,
+                                              std::uint64_t offset);
+  Result split_windows_v3(const char* data, std::size_t size, std::uint64_t offset);
   // Takes the window's quoted item when it is simple: the first of `opening` opens it, its
   // closing mark lies in the window, then spaces and a separator, and no other item of the
   // window opens with a mark. Nothing (ends 0, blank 2) when it is not.
