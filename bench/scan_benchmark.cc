@@ -57,7 +57,7 @@ void BM_Splitter(benchmark::State& state) {
     std::size_t taken = 0;
     while (taken < kBlockSize) {
       const std::size_t size = std::min(kBlockSize - taken, ItemSplitter::kMaxStretch);
-      const ItemSplitter::Result split = splitter.split(log.data() + taken, size, taken);
+      const ItemSplitter::Result split = splitter.split(log.data() + taken, size);
       taken += split.frontier;
       if (split.stopped || split.frontier == 0) {
         const std::size_t line_end = log.find('\n', taken);

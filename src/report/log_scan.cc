@@ -161,8 +161,7 @@ class Tally {
       // One pass over the bytes finds the candidates and fills the splitter's masks.
       const ItemClassMasks classes = splitter->classes();
       std::size_t found = find_keyword_candidates(level, stretch, size, candidates.data(), classes);
-      const ItemSplitter::Result split =
-          splitter->split_classified(stretch, size, block.offset + taken);
+      const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
       tally->credit_stretch(level, stretch, split.frontier, candidates.data(), found, *splitter);
       const bool block_done = taken + size == block.size;
@@ -172,9 +171,8 @@ class Tally {
     reader.skip(taken);
     // Then one item the exact way; after it the splitter may begin again.
     if (reader.at_end(at)) break;
-    const std::uint64_t key = reader.unread_block().offset;
     if (const std::optional<std::string_view> item = reader.read_item(at)) {
-      tally->credit_item(key, rules_in_item(*item, level));
+      tally->credit_item(splitter->fresh_key(), rules_in_item(*item, level));
     }
   }
   tally->finish();

@@ -75,35 +75,31 @@ bool all_spaces(const char* data, std::size_t begin, std::size_t end) {
 
 }  // namespace
 
-ItemSplitter::Result ItemSplitter::split(const char* data, std::size_t size, std::uint64_t offset) {
+ItemSplitter::Result ItemSplitter::split(const char* data, std::size_t size) {
   classify(level_, data, size, classes());
-  return split_classified(data, size, offset);
+  return split_classified(data, size);
 }
 
-ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_t size,
-                                                    std::uint64_t offset) {
+ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_t size) {
 #if ACTREP_X86_64_SIMD
-  if (level_ == SimdLevel::avx2) return split_windows_v3(data, size, offset);
+  if (level_ == SimdLevel::avx2) return split_windows_v3(data, size);
 #endif
-  return split_windows(data, size, offset);
+  return split_windows(data, size);
 }
 
 #if ACTREP_X86_64_SIMD
 // The same walk with the bit instructions that come with AVX2 (counts of zero bits that need
 // no test for zero, masks below a bit in one instruction).
 __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) ItemSplitter::Result
-ItemSplitter::split_windows_v3(const char* data, std::size_t size, std::uint64_t offset) {
-  return split_windows(data, size, offset);
+ItemSplitter::split_windows_v3(const char* data, std::size_t size) {
+  return split_windows(data, size);
 }
 #endif
 
-inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::size_t size,
-                                                        std::uint64_t offset) {
-  offset_ = offset;
-
+inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::size_t size) {
   // Kept in locals, so that the stores to the masks cannot make the compiler reload them.
   std::size_t item_start = 0;
-  std::uint64_t key = offset;
+  std::uint64_t key = fresh_key();
   // 1 when the item open at the next window's first byte has had only spaces so far.
   std::uint64_t blank = 1;
   for (std::size_t window = 0; window * kWindow < size; ++window) {
@@ -130,19 +126,19 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     if (next_blank > 1) {
       // A quoted item that is not simple: walk window by window until every separator ends an
       // item again.
-      Walk walk{item_start, key, Phase::open, 0};
+      Walk walk{item_start, Phase::open, 0};
       for (;;) {
         const std::size_t walk_end = std::min(size, window * kWindow + kWindow);
         if (!walk_window(data, window, walk_end, walk)) return {walk.item_start, true};
+        key += static_cast<unsigned>(std::popcount(ends_[window]));
         if (walk.phase == Phase::open) {
           blank = all_spaces(data, walk.item_start, walk_end);
           break;
         }
         if (++window * kWindow >= size) return {walk.item_start, false};
-        open_key_[window] = walk.key;
+        open_key_[window] = key;
       }
       item_start = walk.item_start;
-      key = walk.key;
       continue;
     }
     // Each of `ends` ends an item; the first ends the one open at the window's first byte,
@@ -155,7 +151,7 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     }
     const std::size_t last_start = base + kWindow - std::countl_zero(ends | 1);
     item_start = ends != 0 ? last_start : item_start;
-    key = ends != 0 ? offset_ + last_start : key;
+    key += static_cast<unsigned>(std::popcount(ends));
     blank = next_blank;
     ends_[window] = ends;
   }
@@ -220,7 +216,6 @@ bool ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
           if (base + std::countr_zero(taken) - walk.item_start > kMaxItem) return false;
           ends |= taken;
           walk.item_start = base + kWindow - std::countl_zero(taken);
-          walk.key = offset_ + walk.item_start;
         }
         if (opening == 0) {
           if (taken == 0 && end - walk.item_start > kMaxItem) return false;
@@ -242,7 +237,6 @@ bool ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
         const std::size_t c = base + std::countr_zero(closing);
         if (c - walk.content >= kMaxItem) return false;
         ends |= std::uint64_t{1} << (c - base);
-        walk.key = offset_ + c + 1;
         walk.phase = Phase::after_quote;
         i = c + 1;
         break;
@@ -254,7 +248,6 @@ bool ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
         if (separators >> (i - base) & 1) {
           ends |= std::uint64_t{1} << (i - base);
           ++i;
-          walk.key = offset_ + i;
         }
         // Either way read_item would begin the next item here.
         walk.item_start = i;

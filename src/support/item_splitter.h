@@ -10,10 +10,10 @@
 // the stretch cuts. That point, the frontier, is always one where read_item may begin: the
 // stopped item and all after it are left to read_item, which splits exactly.
 //
-// Every item before the frontier has a key: the offset in the file's data where its bytes
-// begin, just after the byte that ended the item before. Keys grow with position and tell
-// items apart, so a keyword found at some position is credited to its item without the item
-// ever being delimited one by one.
+// Every item before the frontier has a key, a number that no other item has: the count of the
+// bytes that end items before it in its stretch, above a serial number of the split. Keys grow
+// with position and tell items apart, so a keyword found at some position is credited to its
+// item without the item ever being delimited one by one.
 #ifndef ACTREP_SUPPORT_ITEM_SPLITTER_H_
 #define ACTREP_SUPPORT_ITEM_SPLITTER_H_
 
@@ -44,12 +44,12 @@ class ItemSplitter {
   };
 
   // Splits data[0, size), where read_item would begin an item; size <= kMaxStretch, and
-  // kReadsPast readable bytes follow. `offset` is where data[0] lies in the file's data.
-  Result split(const char* data, std::size_t size, std::uint64_t offset);
+  // kReadsPast readable bytes follow.
+  Result split(const char* data, std::size_t size);
 
   // The same, when the masks of data[0, size) are in classes() already: filled by a pass over
   // the bytes made for another purpose.
-  Result split_classified(const char* data, std::size_t size, std::uint64_t offset);
+  Result split_classified(const char* data, std::size_t size);
   ItemClassMasks classes() { return {ends_.data(), quotes_.data(), spaces_.data()}; }
 
   // The key of the item that holds the byte at `position`, which lies before the frontier of
@@ -57,16 +57,17 @@ class ItemSplitter {
   std::uint64_t key_at(std::size_t position) const {
     const std::size_t window = position / kWindow;
     const std::uint64_t below = ends_[window] & ((std::uint64_t{1} << (position % kWindow)) - 1);
-    // Chosen by mask, not by branch: which of the two it is follows no pattern. (The 1 spares
-    // the count a test for zero; when it matters, `below` is not zero.)
-    const std::uint64_t in_window =
-        offset_ + window * kWindow + kWindow - std::countl_zero(below | 1);
-    const std::uint64_t here = std::uint64_t{0} - (below != 0);
-    return (in_window & here) | (open_key_[window] & ~here);
+    return open_key_[window] + static_cast<unsigned>(std::popcount(below));
   }
+
+  // A key that no item of any split has, for an item that read_item splits.
+  std::uint64_t fresh_key() { return next_serial_++ << kSerialShift; }
 
  private:
   static constexpr std::size_t kWindows = kMaxStretch / kWindow;
+  // Where a split's serial number lies in its keys, above any count of a stretch's item ends.
+  static constexpr int kSerialShift = 24;
+  static_assert(std::size_t{1} << kSerialShift > kMaxStretch);
   enum class Phase {
     open,         // in a plain item, or in the spaces before an item
     quoted,       // in a quoted item, whose bytes begin at `content`
@@ -75,7 +76,6 @@ class ItemSplitter {
   // Where the walk through the windows stands.
   struct Walk {
     std::size_t item_start;  // where read_item would begin the item being taken
-    std::uint64_t key;       // the key of the item that the walk is in
     Phase phase;
     std::size_t content;
   };
@@ -86,9 +86,8 @@ class ItemSplitter {
     std::uint64_t ends;
     std::uint64_t blank;
   };
-  [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size,
-                                              std::uint64_t offset);
-  Result split_windows_v3(const char* data, std::size_t size, std::uint64_t offset);
+  [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
+  Result split_windows_v3(const char* data, std::size_t size);
   // Takes the window's quoted item when it is simple: the first of `opening` opens it, its
   // closing mark lies in the window, then spaces and a separator, and no other item of the
   // window opens with a mark. Nothing (ends 0, blank 2) when it is not.
@@ -103,9 +102,10 @@ class ItemSplitter {
   bool walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk);
 
   SimdLevel level_;
-  std::uint64_t offset_ = 0;
+  std::uint64_t next_serial_ = 0;
   // Per window: first its separators and then the bytes that end items; its quotation marks;
-  // its spaces; the key of the item open at its first byte.
+  // its spaces; the key of the item open at its first byte (the count of the item ends before
+  // it, above the split's serial number).
   std::array<std::uint64_t, kWindows> ends_{};
   std::array<std::uint64_t, kWindows> quotes_{};
   std::array<std::uint64_t, kWindows> spaces_{};

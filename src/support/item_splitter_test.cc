@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,14 +54,13 @@ ItemSplitter::Result check_split(SimdLevel level, const std::string& log, std::s
   std::string bytes = log;
   bytes.append(ItemSplitter::kReadsPast, '"');
   ItemSplitter splitter(level);
-  constexpr std::uint64_t kOffset = 1000;
-  const ItemSplitter::Result result = splitter.split(bytes.data(), size, kOffset);
+  const ItemSplitter::Result result = splitter.split(bytes.data(), size);
   const std::string where = std::string(simd_level_name(level)) + ", log ‹" + show(log) +
                             "›, size " + std::to_string(size);
   EXPECT_LE(result.frontier, size) << where;
 
   std::vector<Item> after;
-  std::uint64_t last_key = 0;
+  std::optional<std::uint64_t> last_key;
   for (const Item& item : reference_items(log)) {
     if (item.begin >= result.frontier) {
       after.push_back(item);
@@ -69,7 +69,7 @@ ItemSplitter::Result check_split(SimdLevel level, const std::string& log, std::s
     EXPECT_LE(item.begin + item.text.size(), result.frontier)
         << where << ": item ‹" << show(item.text) << "› straddles the frontier";
     const std::uint64_t key = splitter.key_at(item.begin);
-    EXPECT_GT(key, last_key) << where << ": item ‹" << show(item.text) << "›";
+    if (last_key) EXPECT_GT(key, *last_key) << where << ": item ‹" << show(item.text) << "›";
     last_key = key;
     for (std::size_t i = 1; i < item.text.size(); ++i) {
       EXPECT_EQ(splitter.key_at(item.begin + i), key)
