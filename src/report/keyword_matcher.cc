@@ -53,7 +53,7 @@ constexpr bool at_most_two_keywords_share_a_first_byte() {
   return true;
 }
 static_assert(at_most_two_keywords_share_a_first_byte());
-// keyword_at reads 16 bytes from a position, and the byte that tells two keywords apart.
+// keyword_at reads 16 bytes from a position.
 static_assert(kMatcherReadsPast >= 16);
 
 // Where runs of hyphens begin in a window, given its hyphens and the previous window's: only
@@ -357,8 +357,8 @@ std::size_t find_keyword_hits(SimdLevel level, const char* data, std::size_t siz
       find_keyword_candidates(level, data, size, positions.data(), classes);
   std::size_t count = 0;
   for (std::size_t i = 0; i < candidates; ++i) {
-    const std::size_t rule = keyword_at(data, positions[i], size);
-    if (rule != kNoKeyword) {
+    const std::size_t rule = keyword_at(data, positions[i]);
+    if (rule != kNoKeyword && positions[i] + keyword_length(rule) <= size) {
       hits[count++].packed = static_cast<std::uint32_t>(positions[i] << 4 | rule);
     }
   }
@@ -386,8 +386,8 @@ RuleSet rules_in_item(std::string_view item, SimdLevel level) {
       find_keyword_candidates(level, copy.data(), item.size(), positions.data(), classes);
   RuleSet rules = 0;
   for (std::size_t i = 0; i < candidates; ++i) {
-    const std::size_t rule = keyword_at(copy.data(), positions[i], item.size());
-    rules |= static_cast<RuleSet>((1u << rule) & ((1u << kNoKeyword) - 1));
+    const std::size_t rule = keyword_at(copy.data(), positions[i]);
+    if (positions[i] + keyword_length(rule) <= item.size()) rules |= 1u << rule;
   }
   return rules;
 }

@@ -50,10 +50,14 @@ constexpr std::size_t keyword_hit_room(std::size_t size) { return size + 64; }
 std::size_t find_keyword_candidates(SimdLevel level, const char* data, std::size_t size,
                                     std::uint32_t* positions, ItemClassMasks classes);
 
-// The rule of the keyword that begins at `position` and lies wholly in data[0, size), or
-// kNoKeyword; 16 bytes from `position` must be readable. Inline and without a branch, for the
-// scan's loop over the candidates.
-std::size_t keyword_at(const char* data, std::size_t position, std::size_t size);
+// The rule of the keyword that begins at `position`, or kNoKeyword; 16 bytes from `position`
+// must be readable. Inline and without a branch, for the scan's loop over the candidates. It
+// does not tell whether the keyword ends before some limit: the scan needs no such test, since
+// no keyword that begins before a frontier of the splitter crosses it.
+std::size_t keyword_at(const char* data, std::size_t position);
+
+// The length of the keyword of `rule`; for kNoKeyword, more than any stretch.
+inline std::size_t keyword_length(std::size_t rule);
 
 // One keyword found: the position of its first byte (for the hyphens, of the run's first
 // hyphen) and the index of its rule in keyword_rules.
@@ -79,7 +83,7 @@ RuleSet rules_in_item(std::string_view item, SimdLevel level = best_simd_level()
 namespace keyword_tables {
 
 // A keyword padded to 16 bytes, compared as two 64-bit words under a mask. The entry for
-// kNoKeyword matches anything, and its length keeps it from ever being found.
+// kNoKeyword matches anything (it is chosen only where no keyword may be).
 struct Pattern {
   std::uint64_t bytes[2];
   std::uint64_t mask[2];
@@ -114,38 +118,50 @@ constexpr std::array<std::uint32_t, kNoKeyword + 1> make_lengths() {
 }
 inline constexpr std::array<std::uint32_t, kNoKeyword + 1> kLengths = make_lengths();
 
-// For each byte, the keyword that a position beginning with it may hold: `first`, or `second`
-// when the byte at offset `at` is `byte` (only "New user" and "Newsletter" share a first byte;
-// their fourth bytes tell them apart). kNoKeyword where no keyword begins with the byte.
-struct Choice {
-  std::uint8_t first;
-  std::uint8_t second;
-  std::uint8_t at;
-  std::uint8_t byte;
-};
-constexpr std::array<Choice, 256> make_choices() {
-  std::array<Choice, 256> choices{};
-  for (std::size_t b = 0; b < 256; ++b) {
-    // Offset 0 holds the byte itself, so `b ^ 1` never picks the second.
-    choices[b] = {kNoKeyword, kNoKeyword, 0, static_cast<std::uint8_t>(b ^ 1)};
+// The keyword that a position may hold is told by its first and fourth bytes: rule_slot()
+// mixes them into an index of kRuleOfSlot, with a mask (kSlotMask) chosen so that no two
+// keywords share a slot. (Only "New user" and "Newsletter" share a first byte, and their
+// fourth bytes differ.) Every other slot holds kNoKeyword.
+inline constexpr std::size_t kSlotProbe = 3;
+constexpr bool every_keyword_reaches_the_probe() {
+  for (const KeywordRule& rule : keyword_rules) {
+    if (rule.keyword.size() <= kSlotProbe) return false;
   }
+  return true;
+}
+static_assert(every_keyword_reaches_the_probe());
+constexpr std::size_t slot_of(unsigned char first, unsigned char probe, unsigned mask) {
+  return (first + (probe & mask)) & 0xFF;
+}
+constexpr bool separates_keywords(unsigned mask) {
+  for (std::size_t r = 0; r < kNoKeyword; ++r) {
+    for (std::size_t s = r + 1; s < kNoKeyword; ++s) {
+      const std::string_view a = keyword_rules[r].keyword;
+      const std::string_view b = keyword_rules[s].keyword;
+      if (slot_of(a[0], a[kSlotProbe], mask) == slot_of(b[0], b[kSlotProbe], mask)) return false;
+    }
+  }
+  return true;
+}
+constexpr unsigned find_slot_mask() {
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    if (separates_keywords(mask)) return mask;
+  }
+  return 256;
+}
+inline constexpr unsigned kSlotMask = find_slot_mask();
+static_assert(kSlotMask < 256, "no mask separates the keywords by their first and fourth bytes");
+
+constexpr std::array<std::uint8_t, 256> make_rule_of_slot() {
+  std::array<std::uint8_t, 256> rules{};
+  rules.fill(kNoKeyword);
   for (std::size_t r = 0; r < kNoKeyword; ++r) {
     const std::string_view k = keyword_rules[r].keyword;
-    Choice& c = choices[static_cast<unsigned char>(k[0])];
-    if (c.first == kNoKeyword) {
-      c.first = static_cast<std::uint8_t>(r);
-      continue;
-    }
-    const std::string_view other = keyword_rules[c.first].keyword;
-    std::size_t at = 0;
-    while (k[at] == other[at]) ++at;  // no keyword is the start of another
-    c.second = static_cast<std::uint8_t>(r);
-    c.at = static_cast<std::uint8_t>(at);
-    c.byte = static_cast<std::uint8_t>(k[at]);
+    rules[slot_of(k[0], k[kSlotProbe], kSlotMask)] = static_cast<std::uint8_t>(r);
   }
-  return choices;
+  return rules;
 }
-inline constexpr std::array<Choice, 256> kChoices = make_choices();
+inline constexpr std::array<std::uint8_t, 256> kRuleOfSlot = make_rule_of_slot();
 
 inline bool matches_at(const char* p, const Pattern& k) {
   std::uint64_t w0;
@@ -157,15 +173,15 @@ inline bool matches_at(const char* p, const Pattern& k) {
 
 }  // namespace keyword_tables
 
-inline std::size_t keyword_at(const char* data, std::size_t position, std::size_t size) {
+inline std::size_t keyword_length(std::size_t rule) { return keyword_tables::kLengths[rule]; }
+
+inline std::size_t keyword_at(const char* data, std::size_t position) {
   using namespace keyword_tables;
-  const Choice choice = kChoices[static_cast<unsigned char>(data[position])];
-  const bool second = static_cast<unsigned char>(data[position + choice.at]) == choice.byte;
-  const std::size_t rule = second ? choice.second : choice.first;
-  const bool found = (static_cast<unsigned>(matches_at(data + position, kPatterns[rule])) &
-                      static_cast<unsigned>(position + kLengths[rule] <= size)) != 0;
+  const auto first = static_cast<unsigned char>(data[position]);
+  const auto probe = static_cast<unsigned char>(data[position + kSlotProbe]);
+  const std::size_t rule = kRuleOfSlot[slot_of(first, probe, kSlotMask)];
   // Chosen by mask: written as a condition, the compiler may make it a branch.
-  const std::size_t missed = std::size_t{found} - 1;
+  const std::size_t missed = std::size_t{matches_at(data + position, kPatterns[rule])} - 1;
   return (rule & ~missed) | (kNoKeyword & missed);
 }
 

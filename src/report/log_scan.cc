@@ -41,17 +41,14 @@ class Tally {
   explicit Tally(EventCounts& counts)
       : counts_(counts), calls_log_(keyword_hit_room(ItemSplitter::kMaxStretch)) {}
 
-  // Credits the keywords at the candidates of a stretch that `splitter` has split, up to its
-  // frontier.
-  void credit_stretch(SimdLevel level, const char* stretch, std::size_t frontier,
-                      const std::uint32_t* candidates, std::size_t count,
-                      const ItemSplitter& splitter) {
+  // Credits the keywords at the candidates of a stretch that `splitter` has split, those
+  // before its frontier.
+  void credit_stretch(SimdLevel level, const char* stretch, const std::uint32_t* candidates,
+                      std::size_t count, const ItemSplitter& splitter) {
 #if ACTREP_X86_64_SIMD
-    if (level == SimdLevel::avx2) {
-      return credit_stretch_v3(stretch, frontier, candidates, count, splitter);
-    }
+    if (level == SimdLevel::avx2) return credit_stretch_v3(stretch, candidates, count, splitter);
 #endif
-    credit(stretch, frontier, candidates, count, splitter);
+    credit(stretch, candidates, count, splitter);
   }
 
   // Credits the rules of one item that the reader split.
@@ -82,9 +79,8 @@ class Tally {
   static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
   static constexpr std::size_t kCopies = 4;
 
-  [[gnu::always_inline]] void credit(const char* stretch, std::size_t frontier,
-                                     const std::uint32_t* candidates, std::size_t count,
-                                     const ItemSplitter& splitter) {
+  [[gnu::always_inline]] void credit(const char* stretch, const std::uint32_t* candidates,
+                                     std::size_t count, const ItemSplitter& splitter) {
     // In locals, so that the stores to the tables cannot make the compiler reload them.
     std::uint64_t item = item_;
     unsigned fired = fired_;
@@ -92,7 +88,8 @@ class Tally {
     std::uint64_t* const log = calls_log_.data();
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t position = candidates[i];
-      const std::size_t rule = keyword_at(stretch, position, frontier);
+      // No keyword that begins before the frontier crosses it: no test of its length.
+      const std::size_t rule = keyword_at(stretch, position);
       const std::uint64_t key = splitter.key_at(position);
       fired &= 0u - unsigned{key == item};  // by mask: a condition may become a branch
       item = key;
@@ -110,9 +107,9 @@ class Tally {
 #if ACTREP_X86_64_SIMD
   // The same with the bit instructions that come with AVX2.
   __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_v3(
-      const char* stretch, std::size_t frontier, const std::uint32_t* candidates, std::size_t count,
+      const char* stretch, const std::uint32_t* candidates, std::size_t count,
       const ItemSplitter& splitter) {
-    credit(stretch, frontier, candidates, count, splitter);
+    credit(stretch, candidates, count, splitter);
   }
 #endif
 
@@ -163,7 +160,7 @@ class Tally {
       std::size_t found = find_keyword_candidates(level, stretch, size, candidates.data(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      tally->credit_stretch(level, stretch, split.frontier, candidates.data(), found, *splitter);
+      tally->credit_stretch(level, stretch, candidates.data(), found, *splitter);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
       if (split.stopped || block_done) break;
