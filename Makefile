@@ -3,7 +3,7 @@ BUILD := build
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 DEMO_DRIVE := $(BUILD)/demo-drive
 
-.PHONY: all build demo test setup clean
+.PHONY: all build demo test bench setup clean
 
 all: build
 
@@ -27,6 +27,14 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure
+
+# Times actrep against wc -l, grep -F, awk and the item-by-item build on a generated log.
+# SIZE (default 1G), RUNS (5) and SLOW_RUNS (3) may be given: make bench SIZE=256M
+SIZE ?= 1G
+RUNS ?= 5
+SLOW_RUNS ?= 3
+bench: build
+	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

@@ -303,6 +303,11 @@ __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline std::size_t fin
   return count;
 }
 
+// (GCC would gather the four stores of each window's positions into vector shuffles that
+// cost more than the stores.)
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
 __attribute__((target("avx2,bmi,popcnt"))) std::size_t find_avx2(const char* data, std::size_t size,
                                                                  std::uint32_t* positions,
                                                                  ItemClassMasks classes) {
