@@ -47,6 +47,8 @@ class Tally {
                       std::size_t count, const ItemSplitter& splitter) {
 #if ACTREP_X86_64_SIMD
     if (level == SimdLevel::avx2) return credit_stretch_v3(stretch, candidates, count, splitter);
+#else
+    static_cast<void>(level);
 #endif
     credit(stretch, candidates, count, splitter);
   }

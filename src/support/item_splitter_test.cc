@@ -69,7 +69,9 @@ ItemSplitter::Result check_split(SimdLevel level, const std::string& log, std::s
     EXPECT_LE(item.begin + item.text.size(), result.frontier)
         << where << ": item ‹" << show(item.text) << "› straddles the frontier";
     const std::uint64_t key = splitter.key_at(item.begin);
-    if (last_key) EXPECT_GT(key, *last_key) << where << ": item ‹" << show(item.text) << "›";
+    if (last_key) {
+      EXPECT_GT(key, *last_key) << where << ": item ‹" << show(item.text) << "›";
+    }
     last_key = key;
     for (std::size_t i = 1; i < item.text.size(); ++i) {
       EXPECT_EQ(splitter.key_at(item.begin + i), key)

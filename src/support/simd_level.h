@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// ACTREP_NO_SIMD builds the portable level alone, as on a processor other than x86-64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ACTREP_NO_SIMD)
 #define ACTREP_X86_64_SIMD 1
 #else
 #define ACTREP_X86_64_SIMD 0
