@@ -170,9 +170,11 @@ std::size_t find_sse2(const char* data, std::size_t size, std::uint32_t* positio
 // AVX2: a Teddy-style fingerprint. Each keyword but the hyphens belongs to one of eight
 // buckets; for each of the first three bytes of a keyword, two 16-entry tables, one indexed
 // by the byte's low half and one by its high half, hold the bit of every bucket that has a
-// keyword with that half there. A position passes when some bucket's bit survives the six
-// lookups. Buckets pair keywords whose bytes share their high halves, so that few byte
-// triples other than the keywords' own pass.
+// keyword with that half there. A position passes when some bucket's bit survives the
+// lookups; for the third byte the low half's table alone is looked up, which lets through
+// hardly more (1% more candidates on the board's logs) for less work. Buckets pair keywords
+// whose bytes share their high halves, so that few byte triples other than the keywords' own
+// pass.
 constexpr std::array<int, kRules> kBucket = {
     -1,  // "--------------": not in the filter
     0,   // READY
@@ -258,7 +260,7 @@ static_assert(hyphen_bit_is_exact() && (kHyphenBit & 0xF0) == 0);
 
 // The constants of the AVX2 kernel, loaded once.
 struct Avx2Tables {
-  __m256i fingerprint[6];
+  __m256i fingerprint[5];
   __m256i class_low;
   __m256i class_high;
   __m256i nibble;
@@ -284,9 +286,7 @@ __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline std::size_t fin
         _mm256_and_si256(buckets(_mm256_and_si256(v1, t.nibble),
                                  _mm256_and_si256(_mm256_srli_epi16(v1, 4), t.nibble),
                                  t.fingerprint[2], t.fingerprint[3]),
-                         buckets(_mm256_and_si256(v2, t.nibble),
-                                 _mm256_and_si256(_mm256_srli_epi16(v2, 4), t.nibble),
-                                 t.fingerprint[4], t.fingerprint[5])));
+                         _mm256_shuffle_epi8(t.fingerprint[4], _mm256_and_si256(v2, t.nibble))));
     candidates |=
         std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_adds_epu8(all, t.any))))
         << (32 * half);
@@ -308,11 +308,10 @@ __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline std::size_t fin
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-slp-vectorize")))
 #endif
-__attribute__((target("avx2,bmi,popcnt"))) std::size_t find_avx2(const char* data, std::size_t size,
-                                                                 std::uint32_t* positions,
-                                                                 ItemClassMasks classes) {
+__attribute__((target("avx2,bmi,popcnt"))) std::size_t
+find_avx2(const char* data, std::size_t size, std::uint32_t* positions, ItemClassMasks classes) {
   Avx2Tables t;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 5; ++i) {
     t.fingerprint[i] = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(kFingerprint.tables[i].data())));
   }
