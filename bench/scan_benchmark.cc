@@ -1,7 +1,8 @@
 // Benchmarks of the scan's parts on a generated log held in memory, each at every SIMD level
 // the machine has: the splitter alone and the keyword matcher alone, on one block of the log
 // (as the scan finds it, fresh in the cache after the read), and the whole scan and the scan
-// that reads one item at a time, on the whole log. Throughput is in bytes of log per second.
+// that reads one item at a time, on the whole log (8 MiB, read 256 KiB at a time from memory).
+// Throughput is in bytes of log per second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -47,8 +48,8 @@ class MemorySource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// Splits one block stretch by stretch, as the scan does; past an item that the splitter
-// leaves to read_item, it goes on after the next line end.
+// The splitter alone on one block, stretch by stretch (classifying the bytes itself); past an
+// item that it leaves to read_item, it goes on after the next line end.
 void BM_Splitter(benchmark::State& state) {
   const auto level = static_cast<SimdLevel>(state.range(0));
   const std::string& log = padded_log();
@@ -70,20 +71,32 @@ void BM_Splitter(benchmark::State& state) {
   state.SetLabel(std::string(simd_level_name(level)));
 }
 
+// The matcher's pass as the scan makes it, on one block, stretch by stretch: the kernel finds
+// the candidates (and classifies the bytes for the splitter on the way), then each candidate
+// is compared with its keyword.
 void BM_Matcher(benchmark::State& state) {
   const auto level = static_cast<SimdLevel>(state.range(0));
   const std::string& log = padded_log();
-  std::vector<KeywordHit> hits(keyword_hit_room(ItemSplitter::kMaxStretch));
-  std::size_t found = 0;
+  std::vector<std::uint32_t> candidates(keyword_hit_room(ItemSplitter::kMaxStretch));
+  constexpr std::size_t kWindows = ItemSplitter::kMaxStretch / 64;
+  std::vector<std::uint64_t> masks(3 * kWindows);
+  const ItemClassMasks classes = {masks.data(), masks.data() + kWindows,
+                                  masks.data() + 2 * kWindows};
+  std::size_t hits = 0;
   for (auto _ : state) {
     for (std::size_t taken = 0; taken < kBlockSize; taken += ItemSplitter::kMaxStretch) {
+      const char* stretch = log.data() + taken;
       const std::size_t size = std::min(kBlockSize - taken, ItemSplitter::kMaxStretch);
-      found += find_keyword_hits(level, log.data() + taken, size, hits.data());
+      const std::size_t found =
+          find_keyword_candidates(level, stretch, size, candidates.data(), classes);
+      for (std::size_t i = 0; i < found; ++i) {
+        hits += keyword_at(stretch, candidates[i]) != kNoKeyword;
+      }
     }
-    benchmark::DoNotOptimize(found);
+    benchmark::DoNotOptimize(hits);
   }
   state.SetBytesProcessed(state.iterations() * kBlockSize);
-  state.counters["bytes/hit"] = static_cast<double>(state.iterations() * kBlockSize) / found;
+  state.counters["bytes/hit"] = static_cast<double>(state.iterations() * kBlockSize) / hits;
   state.SetLabel(std::string(simd_level_name(level)));
 }
 
