@@ -33,9 +33,9 @@ static_assert(only_calls_depend_on_order());
 // and the two rules on calls in table order within each item. Keywords come in order of
 // position, so the keywords of one item come one after another: the tally keeps the rules that
 // the current item has fired in a register and forgets them when the key changes. Crediting
-// takes no branch, since which rule comes next follows no pattern, and no counter is updated
-// twice in a row, so that no update waits for the one before. The two rules on calls, which
-// depend on each other within an item, are logged and settled in order after each stretch.
+// takes no branch, since which rule comes next follows no pattern. The two rules on calls,
+// which depend on each other within an item, are logged and settled in order after each
+// stretch.
 class Tally {
  public:
   explicit Tally(EventCounts& counts)
@@ -61,7 +61,7 @@ class Tally {
     for (std::size_t rule = 0; rule < kNoKeyword; ++rule) {
       if ((rules >> rule & 1) == 0 || (fired_ >> rule & 1) != 0) continue;
       fired_ |= 1u << rule;
-      ++added_[0][rule];
+      ++added_[rule];
       if (rule <= kReadyRule) calls_log_[logged++] = key << 1 | (rule == kReadyRule);
     }
     settle_calls(logged);
@@ -70,16 +70,13 @@ class Tally {
   void finish() {
     apply_calls();
     for (std::size_t rule = kReadyRule + 1; rule < kNoKeyword; ++rule) {
-      for (auto& copy : added_) {
-        counts_.*keyword_rules[rule].counter += copy[rule];
-        copy[rule] = 0;
-      }
+      counts_.*keyword_rules[rule].counter += added_[rule];
+      added_[rule] = 0;
     }
   }
 
  private:
   static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
-  static constexpr std::size_t kCopies = 4;
 
   [[gnu::always_inline]] void credit(const char* stretch, const std::uint32_t* candidates,
                                      std::size_t count, const ItemSplitter& splitter) {
@@ -97,7 +94,7 @@ class Tally {
       item = key;
       const bool fresh = (fired >> rule & 1) == 0;
       fired |= 1u << rule;
-      added_[i % kCopies][rule] += fresh;
+      added_[rule] += fresh;
       log[logged] = key << 1 | (rule == kReadyRule);
       logged += fresh & (rule <= kReadyRule);
     }
@@ -138,8 +135,8 @@ class Tally {
   EventCounts& counts_;
   std::uint64_t item_ = kNoKey;  // the key of the item credited last
   unsigned fired_ = 0;           // the rules it has fired, kNoKeyword's bit among them
-  // How often each rule fired, in kCopies copies that take turns (kNoKeyword's are unused).
-  std::array<std::array<std::uint64_t, kNoKeyword + 1>, kCopies> added_{};
+  // How often each rule fired (kNoKeyword's count is not used).
+  std::array<std::uint64_t, kNoKeyword + 1> added_{};
   std::vector<std::uint64_t> calls_log_;  // key << 1 | (rule == kReadyRule)
   std::uint64_t calls_key_ = kNoKey;
   unsigned calls_rules_ = 0;
