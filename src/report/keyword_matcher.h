@@ -5,7 +5,7 @@
 // position's first three bytes (one bit per bucket of keywords, looked up by half-byte), with
 // SSE2 a comparison with each keyword's first two bytes, in portable code a table of byte
 // pairs. The positions that pass are the candidates; keyword_at compares a candidate byte for
-// byte with the keywords that begin with its byte (two begin with 'N'), without a branch. The
+// byte with the one keyword that its first and fourth bytes select, without a branch. The
 // fourteen hyphens of the first rule stay out of the filter: the first byte of each run of
 // hyphens, found with a shifted bit mask, is a candidate, so that a run of fourteen or more
 // gives one hit.
