@@ -7,7 +7,7 @@ FUZZ_SECONDS := 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 DEMO_DRIVE := $(BUILD)/demo-drive
 
-.PHONY: all build demo test sanitize fuzz package setup clean
+.PHONY: all build demo test sanitize fuzz bench package setup clean
 
 all: build
 
@@ -54,6 +54,14 @@ fuzz: setup $(ASAN_BUILD)/CMakeCache.txt
 # A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/.
 package: build
 	cmake --build $(BUILD) --target package
+
+# Times actrep against wc -l, grep -F, awk and the item-by-item build on a generated log.
+# SIZE (default 1G), RUNS (5) and SLOW_RUNS (3) may be given: make bench SIZE=256M
+SIZE ?= 1G
+RUNS ?= 5
+SLOW_RUNS ?= 3
+bench: build
+	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -2,6 +2,7 @@
 
 #include "report/event_counts.h"
 #include "report/locations.h"
+#include "report/log_scan.h"
 #include "report/progress_display.h"
 #include "report/report_layout.h"
 #include "support/termination.h"
@@ -13,11 +14,7 @@ void run_report(ChannelTable& channels, Console& console) {
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport);
   show_progress(console);
-  do {
-    if (auto item = channels.read_item(kLogChannel, locations::kReadItem)) {
-      count_item(counts, *item);
-    }
-  } while (!channels.at_end(kLogChannel, locations::kReadItem));
+  scan_log(channels.reader(kLogChannel, locations::kReadItem), counts, locations::kReadItem);
   end_progress(console);
   write_report(channels, kReportChannel, counts);
   channels.close_channel(kLogChannel, locations::kCloseLog);

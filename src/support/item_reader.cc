@@ -1,26 +1,33 @@
 #include "support/item_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace actrep {
 
 ItemReader::ItemReader(ByteSource& source, std::size_t block_size)
-    : source_(source), buffer_(std::max<std::size_t>(block_size, 1)) {}
+    : source_(source),
+      block_size_(std::max<std::size_t>(block_size, 1)),
+      storage_(block_size_ + kPadding + kAlignment) {
+  const auto at = reinterpret_cast<std::uintptr_t>(storage_.data());
+  buffer_ = storage_.data() + (kAlignment - at % kAlignment) % kAlignment;
+}
 
 void ItemReader::start(Location at) { refill(at); }
 
 bool ItemReader::refill(Location at) {
+  block_offset_ += end_;
   pos_ = end_ = 0;
   if (eof_) return false;
-  const std::size_t got = source_.read_block(buffer_.data(), buffer_.size(), at);
+  const std::size_t got = source_.read_block(buffer_, block_size_, at);
   if (got == 0) {
     eof_ = true;
     return false;
   }
   // Nothing at or after a Ctrl-Z is data; the file is not read any further.
-  if (const void* mark = std::memchr(buffer_.data(), kEndOfData, got)) {
-    end_ = static_cast<const char*>(mark) - buffer_.data();
+  if (const void* mark = std::memchr(buffer_, kEndOfData, got)) {
+    end_ = static_cast<const char*>(mark) - buffer_;
     eof_ = true;
   } else {
     end_ = got;
@@ -31,7 +38,7 @@ bool ItemReader::refill(Location at) {
 bool ItemReader::fill(Location at) {
   if (pos_ < end_) return true;
   const std::size_t piece = piece_stop_ - piece_start_;
-  std::memcpy(scratch_.data() + held_, buffer_.data() + piece_start_, piece);
+  std::memcpy(scratch_.data() + held_, buffer_ + piece_start_, piece);
   held_ += piece;
   piece_start_ = piece_stop_ = 0;
   return refill(at);
@@ -42,12 +49,12 @@ ItemReader::Ending ItemReader::take_bytes(bool quoted, Location at) {
   for (;;) {
     const std::size_t room = kMaxItem - held_ - (pos_ - piece_start_);
     const std::size_t limit = std::min(end_, pos_ + room);
-    const char* begin = buffer_.data() + pos_;
-    const char* stop = buffer_.data() + limit;
+    const char* begin = buffer_ + pos_;
+    const char* stop = buffer_ + limit;
     const char* hit = quoted ? std::find(begin, stop, '"') : std::find_if(begin, stop, [](char c) {
       return c == ',' || c == '\r' || c == '\n';
     });
-    pos_ = piece_stop_ = hit - buffer_.data();
+    pos_ = piece_stop_ = hit - buffer_;
     if (hit != stop) return quoted ? Ending::closing_quote : Ending::comma_or_line_end;
     if (pos_ - piece_start_ == room) return Ending::cap;
     if (!fill(at)) return Ending::end_of_data;
@@ -80,8 +87,8 @@ void ItemReader::take_separator(Location at) {
 
 std::string_view ItemReader::finish_item() {
   const std::size_t piece = piece_stop_ - piece_start_;
-  if (held_ == 0) return {buffer_.data() + piece_start_, piece};
-  std::memcpy(scratch_.data() + held_, buffer_.data() + piece_start_, piece);
+  if (held_ == 0) return {buffer_ + piece_start_, piece};
+  std::memcpy(scratch_.data() + held_, buffer_ + piece_start_, piece);
   const std::size_t size = held_ + piece;
   held_ = 0;
   piece_start_ = piece_stop_ = 0;

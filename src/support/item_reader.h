@@ -6,11 +6,16 @@
 // file block by block into one fixed buffer and hands out each item as a view into it; only an
 // item that straddles two blocks is assembled in a small scratch area. No result depends on
 // the block size.
+//
+// A scan that splits whole blocks itself (log_scan.h) reads the unread part of the current
+// block with unread_block(), marks what it has taken with skip(), and leaves every item that
+// it does not take to read_item().
 #ifndef ACTREP_SUPPORT_ITEM_READER_H_
 #define ACTREP_SUPPORT_ITEM_READER_H_
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -32,8 +37,20 @@ class ItemReader {
  public:
   static constexpr std::size_t kMaxItem = 255;
   static constexpr char kEndOfData = 0x1A;  // Ctrl-Z
+  // Readable bytes after the data of every block, so that vector code may load past its end.
+  // What they hold is unspecified.
+  static constexpr std::size_t kPadding = 128;
+
+  // The unread bytes of the current block.
+  struct Block {
+    const char* data;
+    std::size_t size;
+    std::uint64_t offset;  // where data[0] lies in the file's data
+  };
 
   ItemReader(ByteSource& source, std::size_t block_size);
+  ItemReader(const ItemReader&) = delete;
+  ItemReader& operator=(const ItemReader&) = delete;
 
   // Fetches the first block; done when the file is opened.
   void start(Location at);
@@ -45,6 +62,13 @@ class ItemReader {
 
   // Whether the data is used up; consumes nothing. May fetch the next block to tell.
   bool at_end(Location at);
+
+  // The unread bytes of the current block, kPadding readable bytes after them; empty when the
+  // block is used up. Fetches nothing.
+  Block unread_block() const { return {buffer_ + pos_, end_ - pos_, block_offset_ + pos_}; }
+  // Marks the first `count` bytes of unread_block() as read. The caller ends them where the
+  // next read_item() may begin: where an item would begin, or after a separator.
+  void skip(std::size_t count) { pos_ += count; }
 
  private:
   enum class Ending { comma_or_line_end, closing_quote, cap, end_of_data };
@@ -58,11 +82,18 @@ class ItemReader {
   void skip_line_feeds(Location at);
   std::string_view finish_item();
 
+  // Where a block begins in storage_: on a page boundary, since the host copies into a
+  // misaligned buffer several times slower.
+  static constexpr std::size_t kAlignment = 4096;
+
   ByteSource& source_;
-  std::vector<char> buffer_;
-  std::size_t pos_ = 0;  // next unread byte
-  std::size_t end_ = 0;  // end of the valid bytes in buffer_
-  bool eof_ = false;     // no byte after end_: end of file, or a Ctrl-Z at end_
+  std::size_t block_size_;
+  std::vector<char> storage_;
+  char* buffer_;                    // block_size_ bytes, then kPadding, within storage_
+  std::uint64_t block_offset_ = 0;  // where buffer_[0] lies in the file's data
+  std::size_t pos_ = 0;             // next unread byte
+  std::size_t end_ = 0;             // end of the valid bytes in buffer_
+  bool eof_ = false;                // no byte after end_: end of file, or a Ctrl-Z at end_
   bool end_told_ = false;
 
   // The item being taken: bytes [piece_start_, piece_stop_) of buffer_, after the held_ bytes

@@ -30,7 +30,7 @@ class TextChannel;
 class ChannelTable {
  public:
   // How many bytes a reading channel fetches at a time.
-  static constexpr std::size_t kDefaultBlockSize = 64 * 1024;
+  static constexpr std::size_t kDefaultBlockSize = 128 * 1024;
 
   explicit ChannelTable(HostFiles& host, std::size_t block_size = kDefaultBlockSize);
   ~ChannelTable();

@@ -1,0 +1,126 @@
+#!/bin/sh
+# Times actrep against what a user would reach for, on the same generated log in one run.
+#
+# Usage: run_bench.sh BUILD_DIR
+# Environment: SIZE (the big log's size, default 1G), RUNS (runs of each fast tool, default 5),
+# SLOW_RUNS (runs of awk and of the item-by-item actrep, default 3).
+#
+# Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
+# reads the big one into the page cache, times each tool RUNS times on it, and prints the
+# median time, the throughput and the ratio of throughputs to actrep's, then actrep's peak
+# resident memory on both logs. It also checks that actrep and the item-by-item actrep write
+# the same report.
+set -eu
+
+build=${1:-build}
+size=${SIZE:-1G}
+runs=${RUNS:-5}
+slow_runs=${SLOW_RUNS:-3}
+here=$(cd "$(dirname "$0")" && pwd)
+data=$build/bench-data
+mkdir -p "$data"
+
+actrep=$build/actrep
+by_items=$build/bench/actrep_by_items
+make_log=$build/bench/actrep_make_log
+for tool in "$actrep" "$by_items" "$make_log"; do
+  [ -x "$tool" ] || { echo "missing $tool: build first" >&2; exit 1; }
+done
+for tool in wc grep awk /usr/bin/time; do
+  command -v "$tool" >/dev/null 2>&1 || { echo "missing $tool" >&2; exit 1; }
+done
+
+# A drive whose log is the given file.
+drive_for() {
+  drive=$data/drive-$1
+  mkdir -p "$drive/WC30/DISP"
+  ln -sf "$(cd "$(dirname "$2")" && pwd)/$(basename "$2")" "$drive/WC30/ACTIVITY.001"
+  echo "$drive"
+}
+
+log_for() {
+  log=$data/activity-$1.log
+  if [ ! -f "$log" ]; then
+    echo "generating $log" >&2
+    "$make_log" --size "$1" "$log"
+  fi
+  echo "$log"
+}
+
+small_log=$(log_for 1M)
+big_log=$(log_for "$size")
+small_drive=$(drive_for 1M "$small_log")
+big_drive=$(drive_for "$size" "$big_log")
+bytes=$(wc -c <"$big_log")
+
+keywords="-e -------------- -e READY -e downloaded -e New\ user -e message\ left -e Zmodem \
+-e Newsletter -e EXCEEDED -e DROPPING -e Bulletin -e Ymodem -e Statistics -e UPLOADED \
+-e Comment -e Xmodem"
+
+# Runs "$@" and prints its wall time in seconds. (Its output goes to a file: GNU grep stops at
+# the first match when it writes to /dev/null.)
+seconds() {
+  start=$(date +%s%N)
+  "$@" >"$data/output.txt"
+  end=$(date +%s%N)
+  echo "$start $end" | awk '{printf "%.4f\n", ($2 - $1) / 1e9}'
+}
+
+# The median of N runs of a command (given as the words after N).
+median() {
+  n=$1
+  shift
+  i=0
+  while [ "$i" -lt "$n" ]; do
+    seconds "$@"
+    i=$((i + 1))
+  done | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+}
+
+run_actrep() { ACTREP_ROOT=$2 "$1"; }
+run_grep() { eval grep -c -F $keywords '"$big_log"'; }
+
+echo "warming the page cache" >&2
+cat "$big_log" >/dev/null
+cat "$big_log" >/dev/null
+
+echo "timing (medians of $runs runs, $slow_runs for the slow ones)" >&2
+t_actrep=$(median "$runs" run_actrep "$actrep" "$big_drive")
+t_wc=$(median "$runs" wc -l "$big_log")
+t_grep=$(median "$runs" run_grep)
+t_awk=$(median "$slow_runs" awk -f "$here/count_events.awk" "$big_log")
+t_items=$(median "$slow_runs" run_actrep "$by_items" "$big_drive")
+
+# The same report from both builds of actrep.
+run_actrep "$actrep" "$big_drive"
+cp "$big_drive/WC30/DISP/HELLO9.BBS" "$data/report-fast.bbs"
+run_actrep "$by_items" "$big_drive"
+if cmp -s "$data/report-fast.bbs" "$big_drive/WC30/DISP/HELLO9.BBS"; then
+  same=yes
+else
+  same="NO: the reports differ"
+fi
+
+peak_kib() {
+  /usr/bin/time -f %M sh -c "ACTREP_ROOT=$2 $1" 2>&1 >/dev/null | tail -1
+}
+rss_small=$(peak_kib "$actrep" "$small_drive")
+rss_big=$(peak_kib "$actrep" "$big_drive")
+
+echo
+echo "log: $big_log, $bytes bytes; page-cached; one core"
+printf "%-34s %10s %10s %14s\n" "tool" "median s" "GB/s" "GB/s / actrep's"
+row() {
+  awk -v name="$1" -v t="$2" -v ta="$t_actrep" -v b="$bytes" 'BEGIN {
+    printf "%-34s %10.3f %10.3f %14.2f\n", name, t, b / t / 1e9, ta / t }'
+}
+row "actrep" "$t_actrep"
+row "wc -l" "$t_wc"
+row "grep -c -F, the 15 keywords" "$t_grep"
+row "awk, the rules per comma field" "$t_awk"
+row "actrep, item by item" "$t_items"
+awk -v ta="$t_actrep" -v tw="$t_wc" -v tg="$t_grep" 'BEGIN {
+  printf "actrep throughput: %.2f x that of wc -l (goal 0.45, stretch 0.6), %.2f x that of grep (goal 5)\n",
+         tw / ta, tg / ta }'
+echo "actrep peak resident memory: $rss_small KiB on the 1 MiB log, $rss_big KiB on the $size log"
+echo "same report as the item-by-item build: $same"

@@ -1,0 +1,190 @@
+// Keyword matcher: finds the keywords of keyword_rules in a stretch of bytes, many positions
+// at a time.
+//
+// A cheap filter looks at every position at once: with AVX2 a packed fingerprint of each
+// position's first three bytes (one bit per bucket of keywords, looked up by half-byte), with
+// SSE2 a comparison with each keyword's first two bytes, in portable code a table of byte
+// pairs. The positions that pass are the candidates; keyword_at compares a candidate byte for
+// byte with the one keyword that its first and fourth bytes select, without a branch. The
+// fourteen hyphens of the first rule stay out of the filter: the first byte of each run of
+// hyphens, found with a shifted bit mask, is a candidate, so that a run of fourteen or more
+// gives one hit.
+//
+// The matcher knows nothing of items. It reports each keyword it finds as a position and a
+// rule, and the scan (log_scan.h) credits the hit to the item that holds that position. This
+// is exact because no keyword holds a comma, CR, LF, quotation mark or Ctrl-Z, and none
+// begins with a space or a tab, so a keyword found in the raw bytes lies within one item.
+#ifndef ACTREP_REPORT_KEYWORD_MATCHER_H_
+#define ACTREP_REPORT_KEYWORD_MATCHER_H_
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "report/event_counts.h"
+#include "support/item_classes.h"
+#include "support/simd_level.h"
+
+namespace actrep {
+
+inline constexpr std::size_t kHyphenRule = 0;  // "--------------": calls + 1
+inline constexpr std::size_t kReadyRule = 1;   // "READY": calls - 1 when above one
+inline constexpr std::size_t kNoKeyword = keyword_rules.size();
+// How far past the end of a stretch the matcher may read.
+inline constexpr std::size_t kMatcherReadsPast = 96;
+// The longest stretch that one call may search (positions must fit beside the rule).
+inline constexpr std::size_t kMaxMatcherStretch = std::size_t{1} << 27;
+
+// How many candidates, or hits, a stretch of `size` bytes may need room for.
+constexpr std::size_t keyword_hit_room(std::size_t size) { return size + 64; }
+
+// Writes to `positions` the candidates of data[0, size), size <= kMaxMatcherStretch, with
+// kMatcherReadsPast readable bytes after it, in order, and returns how many; `positions` has
+// room for keyword_hit_room(size). Every keyword that lies in the stretch begins at a
+// candidate. A run of hyphens is taken from data[0]: hyphens before it are not seen. It also
+// fills the splitter's masks of the stretch (`classes`, one entry per 64 bytes), reading each
+// byte once for both.
+std::size_t find_keyword_candidates(SimdLevel level, const char* data, std::size_t size,
+                                    std::uint32_t* positions, ItemClassMasks classes);
+
+// The rule of the keyword that begins at `position`, or kNoKeyword; 16 bytes from `position`
+// must be readable. Inline and without a branch, for the scan's loop over the candidates. It
+// does not tell whether the keyword ends before some limit: the scan needs no such test, since
+// no keyword that begins before a frontier of the splitter crosses it.
+std::size_t keyword_at(const char* data, std::size_t position);
+
+// The length of the keyword of `rule`; for kNoKeyword, more than any stretch.
+inline std::size_t keyword_length(std::size_t rule);
+
+// One keyword found: the position of its first byte (for the hyphens, of the run's first
+// hyphen) and the index of its rule in keyword_rules.
+struct KeywordHit {
+  std::uint32_t packed;  // position << 4 | rule
+
+  std::size_t position() const { return packed >> 4; }
+  std::size_t rule() const { return packed & 15; }
+};
+
+// Finds every keyword that lies wholly in data[0, size), as find_keyword_candidates takes
+// them, and writes the hits to `hits`, which has room for keyword_hit_room(size). Returns how
+// many. The hits come in order of position, no two at one position.
+std::size_t find_keyword_hits(SimdLevel level, const char* data, std::size_t size,
+                              KeywordHit* hits);
+
+// Rules as a bit set: bit i stands for keyword_rules[i].
+using RuleSet = std::uint16_t;
+
+// The rules whose keywords `item` holds (an item of 0 to 255 bytes).
+RuleSet rules_in_item(std::string_view item, SimdLevel level = best_simd_level());
+
+namespace keyword_tables {
+
+// A keyword padded to 16 bytes, compared as two 64-bit words under a mask. The entry for
+// kNoKeyword matches anything (it is chosen only where no keyword may be).
+struct Pattern {
+  std::uint64_t bytes[2];
+  std::uint64_t mask[2];
+};
+
+constexpr std::uint64_t word_of(std::string_view k, std::size_t from, bool as_mask) {
+  std::array<unsigned char, 8> b{};
+  for (std::size_t i = 0; i < 8 && from + i < k.size(); ++i) {
+    b[i] = as_mask ? 0xFF : static_cast<unsigned char>(k[from + i]);
+  }
+  return std::bit_cast<std::uint64_t>(b);
+}
+
+constexpr std::array<Pattern, kNoKeyword + 1> make_patterns() {
+  std::array<Pattern, kNoKeyword + 1> patterns{};
+  for (std::size_t r = 0; r < kNoKeyword; ++r) {
+    const std::string_view k = keyword_rules[r].keyword;
+    patterns[r] = {{word_of(k, 0, false), word_of(k, 8, false)},
+                   {word_of(k, 0, true), word_of(k, 8, true)}};
+  }
+  return patterns;
+}
+inline constexpr std::array<Pattern, kNoKeyword + 1> kPatterns = make_patterns();
+
+constexpr std::array<std::uint32_t, kNoKeyword + 1> make_lengths() {
+  std::array<std::uint32_t, kNoKeyword + 1> lengths{};
+  for (std::size_t r = 0; r < kNoKeyword; ++r) {
+    lengths[r] = static_cast<std::uint32_t>(keyword_rules[r].keyword.size());
+  }
+  lengths[kNoKeyword] = kMaxMatcherStretch + 1;
+  return lengths;
+}
+inline constexpr std::array<std::uint32_t, kNoKeyword + 1> kLengths = make_lengths();
+
+// The keyword that a position may hold is told by its first and fourth bytes: rule_slot()
+// mixes them into an index of kRuleOfSlot, with a mask (kSlotMask) chosen so that no two
+// keywords share a slot. (Only "New user" and "Newsletter" share a first byte, and their
+// fourth bytes differ.) Every other slot holds kNoKeyword.
+inline constexpr std::size_t kSlotProbe = 3;
+constexpr bool every_keyword_reaches_the_probe() {
+  for (const KeywordRule& rule : keyword_rules) {
+    if (rule.keyword.size() <= kSlotProbe) return false;
+  }
+  return true;
+}
+static_assert(every_keyword_reaches_the_probe());
+constexpr std::size_t slot_of(unsigned char first, unsigned char probe, unsigned mask) {
+  return (first + (probe & mask)) & 0xFF;
+}
+constexpr bool separates_keywords(unsigned mask) {
+  for (std::size_t r = 0; r < kNoKeyword; ++r) {
+    for (std::size_t s = r + 1; s < kNoKeyword; ++s) {
+      const std::string_view a = keyword_rules[r].keyword;
+      const std::string_view b = keyword_rules[s].keyword;
+      if (slot_of(a[0], a[kSlotProbe], mask) == slot_of(b[0], b[kSlotProbe], mask)) return false;
+    }
+  }
+  return true;
+}
+constexpr unsigned find_slot_mask() {
+  for (unsigned mask = 0; mask < 256; ++mask) {
+    if (separates_keywords(mask)) return mask;
+  }
+  return 256;
+}
+inline constexpr unsigned kSlotMask = find_slot_mask();
+static_assert(kSlotMask < 256, "no mask separates the keywords by their first and fourth bytes");
+
+constexpr std::array<std::uint8_t, 256> make_rule_of_slot() {
+  std::array<std::uint8_t, 256> rules{};
+  rules.fill(kNoKeyword);
+  for (std::size_t r = 0; r < kNoKeyword; ++r) {
+    const std::string_view k = keyword_rules[r].keyword;
+    rules[slot_of(k[0], k[kSlotProbe], kSlotMask)] = static_cast<std::uint8_t>(r);
+  }
+  return rules;
+}
+inline constexpr std::array<std::uint8_t, 256> kRuleOfSlot = make_rule_of_slot();
+
+inline bool matches_at(const char* p, const Pattern& k) {
+  std::uint64_t w0;
+  std::uint64_t w1;
+  std::memcpy(&w0, p, 8);
+  std::memcpy(&w1, p + 8, 8);
+  return (((w0 ^ k.bytes[0]) & k.mask[0]) | ((w1 ^ k.bytes[1]) & k.mask[1])) == 0;
+}
+
+}  // namespace keyword_tables
+
+inline std::size_t keyword_length(std::size_t rule) { return keyword_tables::kLengths[rule]; }
+
+inline std::size_t keyword_at(const char* data, std::size_t position) {
+  using namespace keyword_tables;
+  const auto first = static_cast<unsigned char>(data[position]);
+  const auto probe = static_cast<unsigned char>(data[position + kSlotProbe]);
+  const std::size_t rule = kRuleOfSlot[slot_of(first, probe, kSlotMask)];
+  // Chosen by mask: written as a condition, the compiler may make it a branch.
+  const std::size_t missed = std::size_t{matches_at(data + position, kPatterns[rule])} - 1;
+  return (rule & ~missed) | (kNoKeyword & missed);
+}
+
+}  // namespace actrep
+
+#endif  // ACTREP_REPORT_KEYWORD_MATCHER_H_
