@@ -5,6 +5,11 @@ BUILD := build
 ASAN_BUILD := build-asan
 FUZZ_SECONDS := 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+# The compiler of $(BUILD): clang++ when it is installed (its code scans the log about 10%
+# faster than GCC 12's), else the system's c++. `make CXX_COMPILER=g++ BUILD=build-gcc test`
+# builds and tests with another one. (A build directory keeps the compiler it was configured
+# with: `make clean` first to change it in place.)
+CXX_COMPILER ?=
 DEMO_DRIVE := $(BUILD)/demo-drive
 
 .PHONY: all build demo test sanitize fuzz bench package setup clean
@@ -15,7 +20,10 @@ setup:
 	@scripts/setup
 
 $(BUILD)/CMakeCache.txt: | setup
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release
+	compiler="$(CXX_COMPILER)"; \
+	if [ -z "$$compiler" ] && command -v clang++ >/dev/null 2>&1; then compiler=clang++; fi; \
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  $${compiler:+-DCMAKE_CXX_COMPILER=$$compiler}
 
 build: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD)
