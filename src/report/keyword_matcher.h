@@ -163,13 +163,17 @@ constexpr std::array<std::uint8_t, 256> make_rule_of_slot() {
 }
 inline constexpr std::array<std::uint8_t, 256> kRuleOfSlot = make_rule_of_slot();
 
-inline bool matches_at(const char* p, const Pattern& k) {
+// The bits in which the bytes at `p` differ from the keyword: 0 when it is there.
+inline std::uint64_t differences_at(const char* p, const Pattern& k) {
   std::uint64_t w0;
   std::uint64_t w1;
   std::memcpy(&w0, p, 8);
   std::memcpy(&w1, p + 8, 8);
-  return (((w0 ^ k.bytes[0]) & k.mask[0]) | ((w1 ^ k.bytes[1]) & k.mask[1])) == 0;
+  return ((w0 ^ k.bytes[0]) & k.mask[0]) | ((w1 ^ k.bytes[1]) & k.mask[1]);
 }
+
+// kNoKeyword has every bit that a rule's index has, so or'ing it into a rule gives kNoKeyword.
+static_assert((kNoKeyword & (kNoKeyword + 1)) == 0);
 
 }  // namespace keyword_tables
 
@@ -180,9 +184,14 @@ inline std::size_t keyword_at(const char* data, std::size_t position) {
   const auto first = static_cast<unsigned char>(data[position]);
   const auto probe = static_cast<unsigned char>(data[position + kSlotProbe]);
   const std::size_t rule = kRuleOfSlot[slot_of(first, probe, kSlotMask)];
-  // Chosen by mask: written as a condition, the compiler may make it a branch.
-  const std::size_t missed = std::size_t{matches_at(data + position, kPatterns[rule])} - 1;
-  return (rule & ~missed) | (kNoKeyword & missed);
+  // Chosen by arithmetic on a value that the compiler may not look through: written as a
+  // condition, or even as a select by mask, clang makes it a branch, which a large share of
+  // the candidates of a log mispredict.
+  std::size_t missed = std::size_t{differences_at(data + position, kPatterns[rule]) != 0};
+#if defined(__GNUC__)
+  __asm__("" : "+r"(missed));
+#endif
+  return rule | (kNoKeyword * missed);
 }
 
 }  // namespace actrep
