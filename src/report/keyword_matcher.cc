@@ -265,42 +265,51 @@ struct Avx2Tables {
   __m256i class_high;
   __m256i nibble;
   __m256i any;  // adding 127 with saturation sets a byte's top bit exactly when it is not 0
+  __m256i hyphen;
+  __m256i hyphen_bit;
 };
 
-// One window of the AVX2 kernel: its candidates and hyphens, and its masks for the splitter.
+// One window of the AVX2 kernel: its candidates and its masks for the splitter. A run of
+// hyphens begins at a hyphen that the byte before does not match, which the vector of the
+// bytes one before tells, so that the runs' first hyphens join the candidates before the
+// byte mask is taken. In the first window of a stretch that vector is the window's own bytes
+// moved up by one, with a 0 before the first, since no byte before data[0] may be read.
+template <bool kFirst>
 __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline std::size_t find_avx2_window(
     const char* p, std::size_t base, std::uint64_t valid, const Avx2Tables& t,
-    std::uint64_t& previous, std::uint32_t* positions, std::size_t count, ItemClassMasks classes) {
+    std::uint32_t* positions, std::size_t count, ItemClassMasks classes) {
   std::uint64_t candidates = 0;
-  std::uint64_t hyphens = 0;
   ItemClasses32 halves[2];
   for (int half = 0; half < 2; ++half) {
     const char* q = p + 32 * half;
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
     const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 2));
+    const __m256i before =
+        kFirst && half == 0
+            ? _mm256_alignr_epi8(v0, _mm256_permute2x128_si256(v0, v0, 0x08), 15)
+            : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1));
     const __m256i low = _mm256_and_si256(v0, t.nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v0, 4), t.nibble);
-    const __m256i all = _mm256_and_si256(
-        buckets(low, high, t.fingerprint[0], t.fingerprint[1]),
-        _mm256_and_si256(buckets(_mm256_and_si256(v1, t.nibble),
-                                 _mm256_and_si256(_mm256_srli_epi16(v1, 4), t.nibble),
-                                 t.fingerprint[2], t.fingerprint[3]),
-                         _mm256_shuffle_epi8(t.fingerprint[4], _mm256_and_si256(v2, t.nibble))));
+    const __m256i bits = item_class_bits_avx2(low, high, t.class_low, t.class_high);
+    const __m256i run_starts = _mm256_andnot_si256(_mm256_cmpeq_epi8(before, t.hyphen),
+                                                   _mm256_and_si256(bits, t.hyphen_bit));
+    const __m256i all = _mm256_or_si256(
+        run_starts,
+        _mm256_and_si256(
+            buckets(low, high, t.fingerprint[0], t.fingerprint[1]),
+            _mm256_and_si256(
+                buckets(_mm256_and_si256(v1, t.nibble),
+                        _mm256_and_si256(_mm256_srli_epi16(v1, 4), t.nibble), t.fingerprint[2],
+                        t.fingerprint[3]),
+                _mm256_shuffle_epi8(t.fingerprint[4], _mm256_and_si256(v2, t.nibble)))));
     candidates |=
         std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_adds_epu8(all, t.any))))
-        << (32 * half);
-    const __m256i bits = item_class_bits_avx2(low, high, t.class_low, t.class_high);
-    hyphens |=
-        std::uint64_t(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_slli_epi16(bits, 4))))
         << (32 * half);
     halves[half] = item_classes_avx2(bits);
   }
   store_item_classes(halves[0], halves[1], valid, classes, base / 64);
-  count = add_positions_avx2((candidates | run_starts(hyphens, previous)) & valid, base, positions,
-                             count);
-  previous = hyphens;
-  return count;
+  return add_positions_avx2(candidates & valid, base, positions, count);
 }
 
 // (GCC would gather the four stores of each window's positions into vector shuffles that
@@ -319,16 +328,19 @@ find_avx2(const char* data, std::size_t size, std::uint32_t* positions, ItemClas
   t.class_high = item_class_table_avx2(kClassTables.high);
   t.nibble = _mm256_set1_epi8(0x0F);
   t.any = _mm256_set1_epi8(0x7F);
-  std::uint64_t previous = 0;
-  std::size_t count = 0;
-  std::size_t base = 0;
+  t.hyphen = _mm256_set1_epi8('-');
+  t.hyphen_bit = _mm256_set1_epi8(kHyphenBit);
+  if (size == 0) return 0;
+  std::size_t count =
+      find_avx2_window<true>(data, 0, valid_bits(size), t, positions, 0, classes);
+  std::size_t base = 64;
   for (; base + 64 <= size; base += 64) {
-    count = find_avx2_window(data + base, base, ~std::uint64_t{0}, t, previous, positions, count,
-                             classes);
+    count = find_avx2_window<false>(data + base, base, ~std::uint64_t{0}, t, positions, count,
+                                    classes);
   }
   if (base < size) {
-    count = find_avx2_window(data + base, base, valid_bits(size - base), t, previous, positions,
-                             count, classes);
+    count = find_avx2_window<false>(data + base, base, valid_bits(size - base), t, positions,
+                                    count, classes);
   }
   return count;
 }

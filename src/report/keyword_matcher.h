@@ -7,8 +7,8 @@
 // pairs. The positions that pass are the candidates; keyword_at compares a candidate byte for
 // byte with the one keyword that its first and fourth bytes select, without a branch. The
 // fourteen hyphens of the first rule stay out of the filter: the first byte of each run of
-// hyphens, found with a shifted bit mask, is a candidate, so that a run of fourteen or more
-// gives one hit.
+// hyphens is a candidate, so that a run of fourteen or more gives one hit. (With AVX2 a
+// comparison of the bytes one before finds it, in the vectors; otherwise a shifted bit mask.)
 //
 // The matcher knows nothing of items. It reports each keyword it finds as a position and a
 // rule, and the scan (log_scan.h) credits the hit to the item that holds that position. This
@@ -84,7 +84,7 @@ namespace keyword_tables {
 
 // A keyword padded to 16 bytes, compared as two 64-bit words under a mask. The entry for
 // kNoKeyword matches anything (it is chosen only where no keyword may be).
-struct Pattern {
+struct alignas(16) Pattern {
   std::uint64_t bytes[2];
   std::uint64_t mask[2];
 };
