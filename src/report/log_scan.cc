@@ -96,7 +96,7 @@ class Tally {
       fired |= 1u << rule;
       added_[rule] += fresh;
       log[logged] = key << 1 | (rule == kReadyRule);
-      logged += fresh & (rule <= kReadyRule);
+      logged += rule <= kReadyRule;  // a repeat is harmless: settle_calls takes each item once
     }
     item_ = item;
     fired_ = fired;
