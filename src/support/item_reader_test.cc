@@ -9,27 +9,12 @@
 #include <vector>
 
 #include "support/item_cases.h"
+#include "support/test_logs.h"
 
 namespace actrep {
 namespace {
 
-// Serves a byte string, at most `block` bytes a read, and counts the reads.
-class StringSource final : public ByteSource {
- public:
-  explicit StringSource(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t read_block(char* buffer, std::size_t size, Location) override {
-    ++reads;
-    const std::size_t n = std::min(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-  int reads = 0;
-
- private:
-  std::string bytes_;
-  std::size_t position_ = 0;
-};
+using test_logs::StringSource;
 
 // What the scan of the program gets from `log`: every read's item, in order, until at_end
 // tells the end. A read that finds only spaces before the end shows as kNoItem.
