@@ -285,10 +285,9 @@ __attribute__((target("avx2,bmi,popcnt"), always_inline)) inline std::size_t fin
     const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
     const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 2));
-    const __m256i before =
-        kFirst && half == 0
-            ? _mm256_alignr_epi8(v0, _mm256_permute2x128_si256(v0, v0, 0x08), 15)
-            : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1));
+    const __m256i before = kFirst && half == 0
+                               ? _mm256_alignr_epi8(v0, _mm256_permute2x128_si256(v0, v0, 0x08), 15)
+                               : _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q - 1));
     const __m256i low = _mm256_and_si256(v0, t.nibble);
     const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v0, 4), t.nibble);
     const __m256i bits = item_class_bits_avx2(low, high, t.class_low, t.class_high);
@@ -331,16 +330,15 @@ find_avx2(const char* data, std::size_t size, std::uint32_t* positions, ItemClas
   t.hyphen = _mm256_set1_epi8('-');
   t.hyphen_bit = _mm256_set1_epi8(kHyphenBit);
   if (size == 0) return 0;
-  std::size_t count =
-      find_avx2_window<true>(data, 0, valid_bits(size), t, positions, 0, classes);
+  std::size_t count = find_avx2_window<true>(data, 0, valid_bits(size), t, positions, 0, classes);
   std::size_t base = 64;
   for (; base + 64 <= size; base += 64) {
-    count = find_avx2_window<false>(data + base, base, ~std::uint64_t{0}, t, positions, count,
-                                    classes);
+    count =
+        find_avx2_window<false>(data + base, base, ~std::uint64_t{0}, t, positions, count, classes);
   }
   if (base < size) {
-    count = find_avx2_window<false>(data + base, base, valid_bits(size - base), t, positions,
-                                    count, classes);
+    count = find_avx2_window<false>(data + base, base, valid_bits(size - base), t, positions, count,
+                                    classes);
   }
   return count;
 }
