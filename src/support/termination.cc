@@ -6,15 +6,11 @@ namespace actrep {
 namespace {
 
 void report_error(const RunError& error, Console& console, const ErrorOutput& errors) {
+  const std::string message = error_message(error);
   console.end_screen_line();
-  console.write_screen_chars("Error");
-  console.write_screen_chars(format_number_text(std::uint64_t{error.number}));
-  if (error.number < 256) {
-    console.write_screen_chars(" at pgm-ctr:");
-    console.write_screen_chars(format_number_text(std::uint64_t{error.location}));
-  }
+  console.write_screen_chars(message);
   // With nowhere to show it, the message must still reach whoever reads the job's output.
-  if (!console.has_display()) errors(error_message(error) + "\n");
+  if (!console.has_display()) errors(message + "\n");
 }
 
 }  // namespace
