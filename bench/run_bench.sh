@@ -8,7 +8,9 @@
 # Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
 # reads the big one into the page cache, times each tool RUNS times on it, and prints the
 # median time, the throughput and the ratio of throughputs to actrep's, then actrep's peak
-# resident memory on both logs. It also checks that actrep and the item-by-item actrep write
+# resident memory on both logs. The fast tools (actrep, wc, grep) run in turn, one round after
+# another, so that a change in the machine's load falls on all three alike; the ratios to
+# actrep are the medians of each round's own ratios. It also checks that actrep and the item-by-item actrep write
 # the same report.
 set -eu
 
@@ -84,10 +86,26 @@ echo "warming the page cache" >&2
 cat "$big_log" >/dev/null
 cat "$big_log" >/dev/null
 
-echo "timing (medians of $runs runs, $slow_runs for the slow ones)" >&2
-t_actrep=$(median "$runs" run_actrep "$actrep" "$big_drive")
-t_wc=$(median "$runs" wc -l "$big_log")
-t_grep=$(median "$runs" run_grep)
+echo "timing ($runs rounds of the fast tools, $slow_runs runs of the slow ones)" >&2
+rounds=$data/rounds.txt
+: >"$rounds"
+i=0
+while [ "$i" -lt "$runs" ]; do
+  a=$(seconds run_actrep "$actrep" "$big_drive")
+  w=$(seconds wc -l "$big_log")
+  g=$(seconds run_grep)
+  echo "$a $w $g" >>"$rounds"
+  i=$((i + 1))
+done
+# The median of column $1 of the rounds; a column may be an expression of $1, $2 and $3.
+column_median() {
+  awk "{print $1}" "$rounds" | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+}
+t_actrep=$(column_median '$1')
+t_wc=$(column_median '$2')
+t_grep=$(column_median '$3')
+r_wc=$(column_median '$2 / $1')
+r_grep=$(column_median '$3 / $1')
 t_awk=$(median "$slow_runs" awk -f "$here/count_events.awk" "$big_log")
 t_items=$(median "$slow_runs" run_actrep "$by_items" "$big_drive")
 
@@ -119,8 +137,8 @@ row "wc -l" "$t_wc"
 row "grep -c -F, the 15 keywords" "$t_grep"
 row "awk, the rules per comma field" "$t_awk"
 row "actrep, item by item" "$t_items"
-awk -v ta="$t_actrep" -v tw="$t_wc" -v tg="$t_grep" 'BEGIN {
-  printf "actrep throughput: %.2f x that of wc -l (goal 0.45, stretch 0.6), %.2f x that of grep (goal 5)\n",
-         tw / ta, tg / ta }'
+awk -v rw="$r_wc" -v rg="$r_grep" 'BEGIN {
+  printf "actrep throughput, median of the rounds: %.2f x that of wc -l (goal 0.45, stretch 0.6), %.2f x that of grep (goal 5)\n",
+         rw, rg }'
 echo "actrep peak resident memory: $rss_small KiB on the 1 MiB log, $rss_big KiB on the $size log"
 echo "same report as the item-by-item build: $same"
