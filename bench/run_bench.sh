@@ -10,8 +10,8 @@
 # median time, the throughput and the ratio of throughputs to actrep's, then actrep's peak
 # resident memory on both logs. The fast tools (actrep, wc, grep) run in turn, one round after
 # another, so that a change in the machine's load falls on all three alike; the ratios to
-# actrep are the medians of each round's own ratios. It also checks that actrep and the item-by-item actrep write
-# the same report.
+# actrep are the medians of each round's own ratios. It also checks that actrep and the
+# item-by-item actrep write the same report.
 set -eu
 
 build=${1:-build}
@@ -68,6 +68,11 @@ seconds() {
   echo "$start $end" | awk '{printf "%.4f\n", ($2 - $1) / 1e9}'
 }
 
+# The median of the numbers on standard input, one a line.
+median_of_lines() {
+  sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+}
+
 # The median of N runs of a command (given as the words after N).
 median() {
   n=$1
@@ -76,7 +81,7 @@ median() {
   while [ "$i" -lt "$n" ]; do
     seconds "$@"
     i=$((i + 1))
-  done | sort -n | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+  done | median_of_lines
 }
 
 run_actrep() { ACTREP_ROOT=$2 "$1"; }
@@ -99,7 +104,7 @@ while [ "$i" -lt "$runs" ]; do
 done
 # The median of column $1 of the rounds; a column may be an expression of $1, $2 and $3.
 column_median() {
-  awk "{print $1}" "$rounds" | sort -g | awk '{t[NR] = $1} END {print t[int((NR + 1) / 2)]}'
+  awk "{print $1}" "$rounds" | median_of_lines
 }
 t_actrep=$(column_median '$1')
 t_wc=$(column_median '$2')
