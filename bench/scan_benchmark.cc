@@ -100,32 +100,33 @@ void BM_Matcher(benchmark::State& state) {
   state.SetLabel(std::string(simd_level_name(level)));
 }
 
-void BM_Scan(benchmark::State& state) {
-  const auto level = static_cast<SimdLevel>(state.range(0));
+// Times `scan` over the whole log, read through an ItemReader from memory.
+template <typename Scan>
+void time_scan(benchmark::State& state, Scan scan) {
   const std::string_view log(padded_log().data(), kLogSize);
   for (auto _ : state) {
     MemorySource source(log);
     ItemReader reader(source, kBlockSize);
     reader.start(0);
     EventCounts counts;
-    scan_log(reader, counts, 0, level);
+    scan(reader, counts);
     benchmark::DoNotOptimize(counts);
   }
   state.SetBytesProcessed(state.iterations() * kLogSize);
+}
+
+void BM_Scan(benchmark::State& state) {
+  const auto level = static_cast<SimdLevel>(state.range(0));
+  time_scan(state, [level](ItemReader& reader, EventCounts& counts) {
+    scan_log(reader, counts, 0, level);
+  });
   state.SetLabel(std::string(simd_level_name(level)));
 }
 
 void BM_ScanByItems(benchmark::State& state) {
-  const std::string_view log(padded_log().data(), kLogSize);
-  for (auto _ : state) {
-    MemorySource source(log);
-    ItemReader reader(source, kBlockSize);
-    reader.start(0);
-    EventCounts counts;
+  time_scan(state, [](ItemReader& reader, EventCounts& counts) {
     scan_log_by_items(reader, counts, 0);
-    benchmark::DoNotOptimize(counts);
-  }
-  state.SetBytesProcessed(state.iterations() * kLogSize);
+  });
 }
 
 void each_level(benchmark::internal::Benchmark* b) {
