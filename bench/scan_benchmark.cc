@@ -124,9 +124,8 @@ void BM_Scan(benchmark::State& state) {
 }
 
 void BM_ScanByItems(benchmark::State& state) {
-  time_scan(state, [](ItemReader& reader, EventCounts& counts) {
-    scan_log_by_items(reader, counts, 0);
-  });
+  time_scan(state,
+            [](ItemReader& reader, EventCounts& counts) { scan_log_by_items(reader, counts, 0); });
 }
 
 void each_level(benchmark::internal::Benchmark* b) {
