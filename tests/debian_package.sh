@@ -43,8 +43,8 @@ deb=$1
 echo "built $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6: $(dpkg-deb -f "$deb" Depends)"
 
-files="/usr/bin/actrep /usr/bin/actrep-view /usr/share/man/man1/actrep.1
-  /usr/share/man/man1/actrep-view.1 /usr/share/doc/actrep/examples/actrep.service
+files="/usr/bin/actrep /usr/bin/actrep-view /usr/share/man/man1/actrep.1.gz
+  /usr/share/man/man1/actrep-view.1.gz /usr/share/doc/actrep/examples/actrep.service
   /usr/share/doc/actrep/examples/actrep.timer /usr/share/doc/actrep/examples/actrep.crontab"
 
 dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || {
@@ -63,7 +63,7 @@ ACTREP_ROOT=$drive /usr/bin/actrep </dev/null >"$scratch/out" 2>&1 || fail "inst
 /usr/bin/actrep-view --plain "$drive/wc30/disp/HELLO9.BBS" | grep -q "Daily Activity Report" ||
   fail "installed actrep-view shows no report"
 if command -v man >/dev/null 2>&1; then
-  [ "$(man -w actrep 2>/dev/null)" = /usr/share/man/man1/actrep.1 ] || fail "man -w actrep: $(man -w actrep 2>&1)"
+  [ "$(man -w actrep 2>/dev/null)" = /usr/share/man/man1/actrep.1.gz ] || fail "man -w actrep: $(man -w actrep 2>&1)"
 fi
 if command -v systemd-analyze >/dev/null 2>&1; then
   systemd-analyze verify /usr/share/doc/actrep/examples/actrep.service \
