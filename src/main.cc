@@ -1,13 +1,19 @@
 // actrep: counts the day's events in the board's activity log and writes the Daily Activity
-// Report display file. It takes no arguments.
+// Report display file. It takes no arguments but --help and --version.
 #include <cstdio>
 
 #include "host/environment.h"
 #include "host/posix_files.h"
 #include "host/terminal.h"
+#include "report/command_line.h"
 #include "report/program_run.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version come before anything else: they open no file and leave the terminal be.
+  if (const std::optional<std::string> answer = actrep::command_line_answer(argc, argv)) {
+    const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
+    return std::fflush(stdout) == 0 && written ? 0 : actrep::kAnswerNotWritten;
+  }
   actrep::PosixFiles files(actrep::drive_root());
   const std::unique_ptr<actrep::Terminal> terminal = actrep::Terminal::open_controlling();
   const std::vector<std::string_view> environment = actrep::environment_entries();

@@ -21,7 +21,7 @@ cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs 
 case_name="arguments are ignored, the current directory does not matter"
 new_drive "$scratch/args"
 mkdir -p "$scratch/elsewhere"
-(cd "$scratch/elsewhere" && ACTREP_ROOT=$drive setsid -w "$actrep" --help /x >"$scratch/out" 2>"$scratch/err")
+(cd "$scratch/elsewhere" && ACTREP_ROOT=$drive setsid -w "$actrep" NIGHTLY --help /x >"$scratch/out" 2>"$scratch/err")
 status=$?
 expect_status 0
 expect_no_output
