@@ -244,7 +244,7 @@ done
 
 # A signal that ends the run in mid-scan hands the terminal back: the cursor shown, the
 # colours reset, the terminal's mode as it was.
-for signal in USR1:138 ALRM:142 SEGV:139; do
+for signal in USR1:138 ALRM:142 ABRT:134; do
   case_name="SIG${signal%:*} in mid-run"
   new_drive "$scratch/signal-${signal%:*}"
   rm "$drive/WC30/ACTIVITY.001"
