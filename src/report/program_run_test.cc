@@ -309,9 +309,9 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
 TEST(ProgramRun, NormalRunLeavesABlankScreen) {
   MemoryFiles host;
   host.add_file(kLog, "Zmodem\r\n");
-  MemoryScreen screen({80, 25}, ScreenPosition{20, 4}, std::vector<std::string>(25, "before"));
+  MemoryScreen screen({80, 50}, ScreenPosition{40, 4}, std::vector<std::string>(50, "before"));
   EXPECT_EQ(run_on_screen(host, screen), 0);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(screen.line(row), "") << row;
+  for (int row = 0; row < 50; ++row) EXPECT_EQ(screen.line(row), "") << row;
   EXPECT_EQ(screen.cursor().row, 0);
   EXPECT_EQ(screen.cursor().column, 0);
   EXPECT_TRUE(screen.cursor_visible());
@@ -321,18 +321,24 @@ TEST(ProgramRun, NormalRunLeavesABlankScreen) {
 TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
   struct Case {
     std::size_t call;  // the host call made to fail
+    ScreenSize size;
     std::vector<std::string> lines;
   };
+  const std::string wait = "Reading through ACTIVITY.001 - Please wait";
+  const std::string wa = "Reading through ACTIVITY.001 - Please wa";
   const Case cases[] = {
       // The log cannot be opened: the screen is not cleared; the message goes below the
       // cursor's line.
-      {0, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", "before"}},
-      // The read fails during the scan: below the progress message.
-      {3,
-       {"", "", "Reading through ACTIVITY.001 - Please wait", "", "", "Error 72  at pgm-ctr: 220",
-        ""}},
+      {0, {80, 25}, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", "before"}},
+      // ... and on a display of two rows, whose cursor stands on the last, the display scrolls.
+      {0, {80, 2}, {"C:\\BBS> actrep", "Error 53  at pgm-ctr: 167"}},
+      // The read fails during the scan: below the progress message, even where the display
+      // has fewer rows than the page.
+      {3, {80, 25}, {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", ""}},
+      {3, {80, 5}, {"", wait, "", "", "Error 72  at pgm-ctr: 220"}},
+      {3, {40, 5}, {wa, "it", "", "", "Error 72  at pgm-ctr: 220"}},
       // A write of the report fails (the line end of line 3): on a cleared screen.
-      {10, {"", "Error 61  at pgm-ctr: 909", "", ""}},
+      {10, {80, 25}, {"", "Error 61  at pgm-ctr: 909", "", ""}},
   };
   for (const Case& c : cases) {
     MemoryFiles host;
@@ -344,12 +350,12 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
     } else {
       host.inject({c.call, HostStatus::success(), 0});
     }
-    MemoryScreen screen({80, 25}, ScreenPosition{1, 15},
+    MemoryScreen screen(c.size, ScreenPosition{1, 15},
                         {"before", "C:\\BBS> actrep", "before", "before"});
     run_on_screen(host, screen);
     for (std::size_t row = 0; row < c.lines.size(); ++row) {
       EXPECT_EQ(screen.line(static_cast<int>(row)), c.lines[row])
-          << "call " << c.call << ", row " << row;
+          << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows << ", row " << row;
     }
   }
 }

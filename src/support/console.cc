@@ -9,10 +9,6 @@ Console::Console(HostScreen* display, Switch snow_check) : display_(display) {
   state_.snow_avoidance = snow_check == Switch::on;
   if (display_ == nullptr) return;
   state_.columns = display_->size().columns >= 80 ? 80 : 40;
-  if (const auto cursor = display_->start_cursor()) {
-    state_.cursor = {std::clamp(cursor->row, 0, kRows - 1),
-                     std::clamp(cursor->column, 0, state_.columns - 1)};
-  }
 }
 
 std::string Console::row_text(int row) const {

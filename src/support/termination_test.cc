@@ -29,7 +29,7 @@ TEST(Termination, MessageGoesBelowTheCursorAndTheScreenIsHandedBack) {
   EXPECT_EQ(status, 53);
   EXPECT_EQ(screen.line(3), "C:\\BBS> actrep");
   EXPECT_EQ(screen.line(4), "Error 53  at pgm-ctr: 167");
-  EXPECT_EQ(console.row_text(4).substr(0, 27), "Error 53  at pgm-ctr: 167  ");
+  EXPECT_EQ(console.row_text(1).substr(0, 27), "Error 53  at pgm-ctr: 167  ");  // the page's
   EXPECT_EQ(console.state().cursor.column, 26);  // no line end after the message
   EXPECT_TRUE(screen.finished());
   EXPECT_EQ(errors, "");  // with a display, the error output stays untouched
