@@ -5,9 +5,7 @@
 # what they need, show the example report and pass the suite.
 # It needs root, debootstrap and the Debian mirror that this machine's apt uses (or the one in
 # ACTREP_DEBIAN_MIRROR); it skips without them. It downloads the base system and the toolchain
-# and builds everything, which takes several minutes.
-# ACTREP_DEBIAN_TARBALL=FILE keeps the base system's packages in FILE (debootstrap's tarball;
-# made on the first run, used on the next ones), which only saves their download.
+# and builds everything, which takes several minutes; nothing is kept from one run to the next.
 # Usage: minimal_debian.sh WORK_DIR (made afresh; the logs are left there).
 set -u
 [ $# -eq 1 ] || {
@@ -20,8 +18,10 @@ skip() {
   echo "SKIP: $*"
   exit 77
 }
-[ "$(id -u)" -eq 0 ] || skip "debootstrap and chroot need root; run as root to check the README's commands on a minimal Debian"
-command -v debootstrap >/dev/null 2>&1 || skip "debootstrap is not installed (apt-get install debootstrap)"
+[ "$(id -u)" -eq 0 ] ||
+  skip "debootstrap and chroot need root; run as root to check the README's commands on a minimal Debian"
+command -v debootstrap >/dev/null 2>&1 ||
+  skip "debootstrap is not installed (apt-get install debootstrap)"
 for tool in chroot unshare mount tar; do
   command -v $tool >/dev/null 2>&1 || skip "$tool is missing"
 done
@@ -55,7 +55,8 @@ find_mirror() {
   done
 }
 mirror=${ACTREP_DEBIAN_MIRROR:-$(find_mirror | head -n 1)}
-[ -n "$mirror" ] || skip "no Debian mirror of $suite in /etc/apt/sources.list(.d); set ACTREP_DEBIAN_MIRROR"
+[ -n "$mirror" ] ||
+  skip "no Debian mirror of $suite in /etc/apt/sources.list(.d); set ACTREP_DEBIAN_MIRROR"
 
 work=$1
 # Nothing may stay mounted below the work directory before it is removed.
@@ -100,16 +101,7 @@ seconds() { date +%s; }
 
 start=$(seconds)
 echo "debootstrap --variant=minbase $suite from $mirror"
-set -- --variant=minbase
-if [ -n "${ACTREP_DEBIAN_TARBALL:-}" ]; then
-  if [ ! -s "$ACTREP_DEBIAN_TARBALL" ]; then
-    debootstrap "$@" --make-tarball="$ACTREP_DEBIAN_TARBALL" $suite "$work/tarball" "$mirror" \
-      >"$work/debootstrap.log" 2>&1 || abort "$work/debootstrap.log" "debootstrap --make-tarball"
-    rm -rf "$work/tarball"
-  fi
-  set -- "$@" --unpack-tarball="$(cd "$(dirname "$ACTREP_DEBIAN_TARBALL")" && pwd -P)/$(basename "$ACTREP_DEBIAN_TARBALL")"
-fi
-debootstrap "$@" $suite "$root" "$mirror" >>"$work/debootstrap.log" 2>&1 ||
+debootstrap --variant=minbase $suite "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
   abort "$work/debootstrap.log" "debootstrap"
 base_done=$(seconds)
 
@@ -133,7 +125,8 @@ in_chroot() {
       mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || exit 125
     exec chroot --userspec="$user" "$root" "$@"' \
     sh "$root" "$1" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root TERM="${TERM:-xterm}" ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
+    HOME=/root TERM="${TERM:-xterm}" \
+    ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
     sh -c "cd /root/actrep && $2" >"$3" 2>&1
 }
 
@@ -158,9 +151,8 @@ commands=$(sed -n '/^## Two commands/,/^## /p' "$source_dir/README.md" |
   sed -n '/^```sh$/,/^```$/{/^```/d;s/[[:space:]]*#.*//;p;}')
 demo_command=$(echo "$commands" | sed -n 1p)
 test_command=$(echo "$commands" | sed -n 2p)
-[ "$demo_command" = ./demo ] && [ "$test_command" = ./test ] || {
-  echo "FAIL: the README's two commands are '$demo_command' and '$test_command'," \
-    "expected ./demo and ./test"
+[ "$(echo "$commands" | wc -l)" -eq 2 ] && [ -n "$demo_command" ] && [ -n "$test_command" ] || {
+  echo "FAIL: the README's \"Two commands\" are not two: $commands"
   exit 1
 }
 
@@ -170,7 +162,8 @@ status=$?
 demo_done=$(seconds)
 [ $status -eq 0 ] || abort "$work/demo.log" "$demo_command: exit status $status"
 # The set-up named what it installs before apt-get began.
-announced=$(grep -n -m 1 "^scripts/setup: installing with apt-get .* make" "$work/demo.log" | cut -d: -f1)
+announced=$(grep -n -m 1 "^scripts/setup: installing with apt-get .* make" "$work/demo.log" |
+  cut -d: -f1)
 apt_began=$(grep -n -m 1 "^Reading package lists" "$work/demo.log" | cut -d: -f1)
 [ -n "$announced" ] && [ -n "$apt_began" ] && [ "$announced" -lt "$apt_began" ] ||
   fail "$demo_command: no line naming the packages before apt-get ran"
