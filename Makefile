@@ -73,3 +73,12 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc
+
+# The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
+# Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the
+# tools, show the report and pass the suite. Needs root, debootstrap and the Debian mirror
+# (skips without them) and takes several minutes.
+.PHONY: minimal-debian-test
+minimal-debian-test:
+	@status=0; tests/minimal_debian.sh $(BUILD)/minimal-debian || status=$$?; \
+	[ $$status -eq 0 ] || [ $$status -eq 77 ]
