@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "host/retry.h"
+
 namespace actrep {
 namespace {
 
@@ -144,10 +146,8 @@ HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* hand
   bool exists = false;
   if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) return status;
   if (!exists) return HostStatus::dos(dos_code::kFileNotFound);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
+  const int fd =
+      retry_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
   if (fd < 0) return status_for_errno(errno, Direction::reading);
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
@@ -173,10 +173,9 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
       }
     }
   }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
+  const int fd = retry_interrupted([&] {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+  });
   if (fd < 0) {
     if (errno == ENOENT) return HostStatus::dos(dos_code::kPathNotFound);
     return status_for_errno(errno, Direction::writing);
@@ -186,10 +185,7 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
 }
 
 HostStatus PosixFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
-  ssize_t n;
-  do {
-    n = ::read(handle, buffer, size);
-  } while (n < 0 && errno == EINTR);
+  const ssize_t n = retry_interrupted([&] { return ::read(handle, buffer, size); });
   if (n < 0) {
     *got = 0;
     return status_for_errno(errno, Direction::reading);
@@ -204,8 +200,7 @@ HostStatus PosixFiles::write(HostHandle handle, const char* data, std::size_t si
   // write with what it took, as DOS reports it.
   std::size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(handle, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retry_interrupted([&] { return ::write(handle, data + done, size - done); });
     if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
     if (n < 0) {
       *put = done;
