@@ -168,9 +168,13 @@ file-size-limit)
   # A file-size limit below the report's size is a full disk: the first write takes the 10
   # bytes that the limit allows, 61 at 877, and no signal ends the process.
   new_drive "$scratch/drive"
-  (cd "$scratch" && ACTREP_ROOT=$drive setsid -w env --default-signal=XFSZ \
-    prlimit --fsize=10 "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
-  status=$?
+  # Standard error goes through a pipe, since the limit holds for a file that takes it too.
+  (
+    cd "$scratch" && ACTREP_ROOT=$drive setsid -w env --default-signal=XFSZ \
+      prlimit --fsize=10 "$actrep" 2>&1 >"$scratch/out" </dev/null
+    echo $? >"$scratch/status"
+  ) | cat >"$scratch/err"
+  status=$(cat "$scratch/status")
   expect_status 61
   expect_error "Error 61  at pgm-ctr: 877 "
   head -c 10 "$expected_report" >"$scratch/first-bytes"

@@ -120,11 +120,9 @@ TEST_F(PosixFilesTest, DotDotStopsAtTheRoot) {
 
 TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  fs::create_directories(root_ / "D");
-  fs::create_symlink("/dev/full", root_ / "D/FULL");
-  PosixFiles files(root_.string());
+  PosixFiles files("/dev");
   HostHandle handle;
-  ASSERT_TRUE(files.create("\\D\\FULL", &handle).ok());
+  ASSERT_TRUE(files.create("\\FULL", &handle).ok());
   std::size_t put_bytes = 99;
   EXPECT_TRUE(files.write(handle, "abc", 3, &put_bytes).ok());
   EXPECT_EQ(put_bytes, 0u);
