@@ -58,13 +58,21 @@ HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
   return without_throwing([&] {
     if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
     auto it = files_.find(dos_name);
+    if (it != files_.end() && it->second.read_only) return HostStatus::dos(dos_code::kAccessDenied);
+    // Whatever takes memory comes before the file changes, so that a create that runs out of
+    // memory changes nothing, as on a real host.
+    const HostHandle opened = add_handle(dos_name);
     if (it != files_.end()) {
-      if (it->second.read_only) return HostStatus::dos(dos_code::kAccessDenied);
       it->second.content.clear();
     } else {
-      files_[std::string(dos_name)] = File{};
+      try {
+        files_[std::string(dos_name)] = File{};
+      } catch (const std::bad_alloc&) {
+        handles_.erase(opened);
+        throw;
+      }
     }
-    *handle = add_handle(dos_name);
+    *handle = opened;
     return HostStatus::success();
   });
 }
