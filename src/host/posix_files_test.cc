@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "support/system_call.h"
+#include "testing/allocation_faults.h"
 
 namespace actrep {
 namespace {
@@ -212,6 +213,28 @@ TEST_F(PosixFilesTest, AnExistingReportIsEmptiedOnlyOnceItIsOpen) {
   ASSERT_TRUE(files.write(handle, "today", 5, &put_bytes).ok());
   EXPECT_TRUE(files.close(handle).ok());
   EXPECT_EQ(content("D/REPORT"), "today");
+}
+
+// With no memory left, a file call reports DOS's insufficient memory, throws nothing and
+// leaves no descriptor open.
+TEST_F(PosixFilesTest, NoMemoryIsInsufficientMemory) {
+  put("WC30/ACTIVITY.001", "log");
+  fs::create_directories(root_ / "WC30/DISP");
+  PosixFiles files(root_.string());
+  const int next_fd = ::dup(0);
+  ::close(next_fd);
+  for (const bool create : {false, true}) {
+    HostHandle handle = -1;
+    allocation_faults::arm(0, false);
+    const HostStatus status = create ? files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)
+                                     : files.open_existing("\\WC30\\ACTIVITY.001", &handle);
+    allocation_faults::disarm();
+    EXPECT_EQ(status, HostStatus::dos(dos_code::kInsufficientMemory)) << create;
+    const int fd = ::dup(0);
+    EXPECT_EQ(fd, next_fd) << "a descriptor was left open";
+    ::close(fd);
+  }
+  EXPECT_FALSE(fs::exists(root_ / "WC30/DISP/HELLO9.BBS"));
 }
 
 // Every errno that the host layer tells apart, for a call that reads and one that writes, as
