@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "support/system_call.h"
 
@@ -75,18 +74,16 @@ TextChannel* ChannelTable::find(ChannelNumber number) const {
 
 void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_writing,
                         Location at) {
-  const std::string dos_name = dos_file_name(name);
+  // The name, the channel with its block and the table's room for it are the channel's memory.
+  const std::string dos_name = needing_memory(at, [&] { return dos_file_name(name); });
   if (dos_name.empty()) throw RunError{error_number::kBadFileName, at};
   const bool device = is_device_name(dos_name);
   if (find(number) != nullptr) throw RunError{error_number::kChannelInUse, at};
 
-  std::unique_ptr<TextChannel> channel;
-  try {
-    channel = std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_);
+  std::unique_ptr<TextChannel> channel = needing_memory(at, [&] {
     channels_.reserve(channels_.size() + 1);
-  } catch (const std::bad_alloc&) {
-    throw RunError{error_number::kOutOfMemory, at};
-  }
+    return std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_);
+  });
 
   if (!device) {
     HostHandle handle = -1;
