@@ -361,24 +361,6 @@ std::size_t find_keyword_candidates(SimdLevel level, const char* data, std::size
   }
 }
 
-std::size_t find_keyword_hits(SimdLevel level, const char* data, std::size_t size,
-                              KeywordHit* hits) {
-  std::vector<std::uint32_t> positions(keyword_hit_room(size));
-  std::vector<std::uint64_t> masks(3 * (size / 64 + 1));
-  const std::size_t windows = size / 64 + 1;
-  const ItemClassMasks classes = {masks.data(), masks.data() + windows, masks.data() + 2 * windows};
-  const std::size_t candidates =
-      find_keyword_candidates(level, data, size, positions.data(), classes);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < candidates; ++i) {
-    const std::size_t rule = keyword_at(data, positions[i]);
-    if (rule != kNoKeyword && positions[i] + keyword_length(rule) <= size) {
-      hits[count++].packed = static_cast<std::uint32_t>(positions[i] << 4 | rule);
-    }
-  }
-  return count;
-}
-
 RuleSet rules_in_item(std::string_view item, SimdLevel level) {
   constexpr std::size_t kRoom = ItemReader::kMaxItem + 1;
   std::array<char, kRoom + kMatcherReadsPast> copy{};

@@ -59,21 +59,6 @@ std::size_t keyword_at(const char* data, std::size_t position);
 // The length of the keyword of `rule`; for kNoKeyword, more than any stretch.
 inline std::size_t keyword_length(std::size_t rule);
 
-// One keyword found: the position of its first byte (for the hyphens, of the run's first
-// hyphen) and the index of its rule in keyword_rules.
-struct KeywordHit {
-  std::uint32_t packed;  // position << 4 | rule
-
-  std::size_t position() const { return packed >> 4; }
-  std::size_t rule() const { return packed & 15; }
-};
-
-// Finds every keyword that lies wholly in data[0, size), as find_keyword_candidates takes
-// them, and writes the hits to `hits`, which has room for keyword_hit_room(size). Returns how
-// many. The hits come in order of position, no two at one position.
-std::size_t find_keyword_hits(SimdLevel level, const char* data, std::size_t size,
-                              KeywordHit* hits);
-
 // Rules as a bit set: bit i stands for keyword_rules[i].
 using RuleSet = std::uint16_t;
 

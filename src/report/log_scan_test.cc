@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support/item_splitter.h"
-#include "support/test_logs.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {

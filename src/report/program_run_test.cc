@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_files.h"
-#include "host/memory_screen.h"
+#include "testing/memory_files.h"
+#include "testing/memory_screen.h"
 #include "report/report_layout.h"
 
 namespace actrep {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_screen.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {

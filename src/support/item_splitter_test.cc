@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/item_reader.h"
-#include "support/test_logs.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {

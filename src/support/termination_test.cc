@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_files.h"
-#include "host/memory_screen.h"
+#include "testing/memory_files.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {

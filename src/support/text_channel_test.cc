@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_files.h"
+#include "testing/memory_files.h"
 
 namespace actrep {
 namespace {

@@ -1,4 +1,4 @@
-#include "report/reference_scan.h"
+#include "testing/reference_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "report/hostile_logs.h"
-#include "support/item_cases.h"
 #include "support/text_channel.h"
+#include "testing/hostile_logs.h"
+#include "testing/item_cases.h"
 
 namespace actrep {
 namespace {

@@ -3,8 +3,8 @@
 // It keeps its own grid of characters from what the console tells it, the way a terminal
 // would show them, so that a test sees what a person would see on a display of a chosen size
 // and with a chosen start cursor.
-#ifndef ACTREP_HOST_MEMORY_SCREEN_H_
-#define ACTREP_HOST_MEMORY_SCREEN_H_
+#ifndef ACTREP_TESTING_MEMORY_SCREEN_H_
+#define ACTREP_TESTING_MEMORY_SCREEN_H_
 
 #include <optional>
 #include <string>
@@ -49,4 +49,4 @@ class MemoryScreen final : public HostScreen {
 
 }  // namespace actrep
 
-#endif  // ACTREP_HOST_MEMORY_SCREEN_H_
+#endif  // ACTREP_TESTING_MEMORY_SCREEN_H_

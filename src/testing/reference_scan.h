@@ -4,8 +4,8 @@
 // with none of the reader's blocks, buffers or searches; each item is then given the fifteen
 // keyword searches, written out one by one in their order. The program is checked against it:
 // a whole run on any log must write the report of the counts that it gives.
-#ifndef ACTREP_REPORT_REFERENCE_SCAN_H_
-#define ACTREP_REPORT_REFERENCE_SCAN_H_
+#ifndef ACTREP_TESTING_REFERENCE_SCAN_H_
+#define ACTREP_TESTING_REFERENCE_SCAN_H_
 
 #include <cstddef>
 #include <string>
@@ -32,4 +32,4 @@ std::string check_whole_run(std::string_view log, std::size_t block_size);
 
 }  // namespace actrep::reference
 
-#endif  // ACTREP_REPORT_REFERENCE_SCAN_H_
+#endif  // ACTREP_TESTING_REFERENCE_SCAN_H_

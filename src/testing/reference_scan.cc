@@ -1,8 +1,8 @@
-#include "report/reference_scan.h"
+#include "testing/reference_scan.h"
 
-#include "host/memory_files.h"
 #include "report/program_run.h"
 #include "report/report_layout.h"
+#include "testing/memory_files.h"
 
 namespace actrep::reference {
 

@@ -1,4 +1,4 @@
-#include "host/memory_screen.h"
+#include "testing/memory_screen.h"
 
 #include <algorithm>
 
