@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "log_generator.h"
-#include "report/keyword_matcher.h"
-#include "report/log_scan.h"
+#include "scan/keyword_matcher.h"
+#include "scan/log_scan.h"
 #include "support/item_reader.h"
-#include "support/item_splitter.h"
-#include "support/simd_level.h"
+#include "scan/item_splitter.h"
+#include "scan/simd_level.h"
 
 namespace actrep {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "report/event_counts.h"
 #include "report/locations.h"
-#include "report/log_scan.h"
+#include "scan/log_scan.h"
 #include "report/progress_display.h"
 #include "report/report_layout.h"
 #include "support/termination.h"

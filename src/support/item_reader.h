@@ -7,7 +7,7 @@
 // item that straddles two blocks is assembled in a small scratch area. No result depends on
 // the block size.
 //
-// A scan that splits whole blocks itself (log_scan.h) reads the unread part of the current
+// A scan that splits whole blocks itself (scan/log_scan.h) reads the unread part of the current
 // block with unread_block(), marks what it has taken with skip(), and leaves every item that
 // it does not take to read_item().
 #ifndef ACTREP_SUPPORT_ITEM_READER_H_

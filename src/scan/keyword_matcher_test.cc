@@ -1,4 +1,4 @@
-#include "report/keyword_matcher.h"
+#include "scan/keyword_matcher.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/item_splitter.h"
+#include "scan/item_splitter.h"
 
 #include <gtest/gtest.h>
 

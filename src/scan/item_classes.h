@@ -5,13 +5,13 @@
 // byte i). The helpers here compute them from bytes that are already loaded, one per SIMD
 // level, so that a pass over the bytes made for another purpose (the keyword matcher's) can
 // fill the splitter's masks on the way instead of loading every byte a second time.
-#ifndef ACTREP_SUPPORT_ITEM_CLASSES_H_
-#define ACTREP_SUPPORT_ITEM_CLASSES_H_
+#ifndef ACTREP_SCAN_ITEM_CLASSES_H_
+#define ACTREP_SCAN_ITEM_CLASSES_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "support/simd_level.h"
+#include "scan/simd_level.h"
 
 #if ACTREP_X86_64_SIMD
 #include <immintrin.h>
@@ -164,4 +164,4 @@ __attribute__((target("avx2"), always_inline)) inline __m256i item_class_table_a
 
 }  // namespace actrep
 
-#endif  // ACTREP_SUPPORT_ITEM_CLASSES_H_
+#endif  // ACTREP_SCAN_ITEM_CLASSES_H_

@@ -1,4 +1,4 @@
-#include "report/log_scan.h"
+#include "scan/log_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "report/keyword_matcher.h"
-#include "support/item_splitter.h"
+#include "scan/item_splitter.h"
+#include "scan/keyword_matcher.h"
 
 namespace actrep {
 namespace {

@@ -14,8 +14,8 @@
 // rule, and the scan (log_scan.h) credits the hit to the item that holds that position. This
 // is exact because no keyword holds a comma, CR, LF, quotation mark or Ctrl-Z, and none
 // begins with a space or a tab, so a keyword found in the raw bytes lies within one item.
-#ifndef ACTREP_REPORT_KEYWORD_MATCHER_H_
-#define ACTREP_REPORT_KEYWORD_MATCHER_H_
+#ifndef ACTREP_SCAN_KEYWORD_MATCHER_H_
+#define ACTREP_SCAN_KEYWORD_MATCHER_H_
 
 #include <array>
 #include <bit>
@@ -25,8 +25,8 @@
 #include <string_view>
 
 #include "report/event_counts.h"
-#include "support/item_classes.h"
-#include "support/simd_level.h"
+#include "scan/item_classes.h"
+#include "scan/simd_level.h"
 
 namespace actrep {
 
@@ -181,4 +181,4 @@ inline std::size_t keyword_at(const char* data, std::size_t position) {
 
 }  // namespace actrep
 
-#endif  // ACTREP_REPORT_KEYWORD_MATCHER_H_
+#endif  // ACTREP_SCAN_KEYWORD_MATCHER_H_

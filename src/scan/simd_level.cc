@@ -1,4 +1,4 @@
-#include "support/simd_level.h"
+#include "scan/simd_level.h"
 
 namespace actrep {
 

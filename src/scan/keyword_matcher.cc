@@ -1,4 +1,4 @@
-#include "report/keyword_matcher.h"
+#include "scan/keyword_matcher.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/item_classes.h"
+#include "scan/item_classes.h"
 #include "support/item_reader.h"
 
 namespace actrep {

@@ -5,8 +5,8 @@
 // there) and one with AVX2 (used when the processor has it). Every level gives the same
 // results; the tests run each level that the machine has, and a scan can be told which one to
 // use.
-#ifndef ACTREP_SUPPORT_SIMD_LEVEL_H_
-#define ACTREP_SUPPORT_SIMD_LEVEL_H_
+#ifndef ACTREP_SCAN_SIMD_LEVEL_H_
+#define ACTREP_SCAN_SIMD_LEVEL_H_
 
 #include <string_view>
 #include <vector>
@@ -36,4 +36,4 @@ std::string_view simd_level_name(SimdLevel level);
 
 }  // namespace actrep
 
-#endif  // ACTREP_SUPPORT_SIMD_LEVEL_H_
+#endif  // ACTREP_SCAN_SIMD_LEVEL_H_
