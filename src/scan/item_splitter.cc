@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scan/item_classes.h"
+#include "scan/stretch_pass.h"
 #include "support/item_reader.h"
 
 namespace actrep {
@@ -12,59 +12,6 @@ namespace {
 static_assert(ItemReader::kPadding >= ItemSplitter::kReadsPast);
 
 constexpr std::size_t kMaxItem = ItemReader::kMaxItem;
-
-// Classifiers: the masks of every window of data[0, size).
-
-void classify_portable(const char* data, std::size_t size, ItemClassMasks out) {
-  for (std::size_t base = 0; base < size; base += 64) {
-    store_item_classes(data + base, std::min<std::size_t>(size - base, 64), out, base / 64);
-  }
-}
-
-#if ACTREP_X86_64_SIMD
-
-void classify_sse2(const char* data, std::size_t size, ItemClassMasks out) {
-  for (std::size_t base = 0; base < size; base += 64) {
-    __m128i parts[4];
-    for (int part = 0; part < 4; ++part) {
-      parts[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 16 * part));
-    }
-    store_item_classes_sse2(parts, valid_bits(size - base), out, base / 64);
-  }
-}
-
-__attribute__((target("avx2"))) void classify_avx2(const char* data, std::size_t size,
-                                                   ItemClassMasks out) {
-  const __m256i low_table = item_class_table_avx2(kItemClassTables.low);
-  const __m256i high_table = item_class_table_avx2(kItemClassTables.high);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  for (std::size_t base = 0; base < size; base += 64) {
-    ItemClasses32 halves[2];
-    for (int half = 0; half < 2; ++half) {
-      const __m256i v =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 32 * half));
-      halves[half] = item_classes_avx2(item_class_bits_avx2(
-          _mm256_and_si256(v, nibble), _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble), low_table,
-          high_table));
-    }
-    store_item_classes(halves[0], halves[1], valid_bits(size - base), out, base / 64);
-  }
-}
-
-#endif  // ACTREP_X86_64_SIMD
-
-void classify(SimdLevel level, const char* data, std::size_t size, ItemClassMasks out) {
-  switch (level) {
-#if ACTREP_X86_64_SIMD
-    case SimdLevel::avx2:
-      return classify_avx2(data, size, out);
-    case SimdLevel::sse2:
-      return classify_sse2(data, size, out);
-#endif
-    default:
-      return classify_portable(data, size, out);
-  }
-}
 
 bool all_spaces(const char* data, std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
@@ -92,7 +39,7 @@ struct FirstBytes {
 }  // namespace
 
 ItemSplitter::Result ItemSplitter::split(const char* data, std::size_t size) {
-  classify(level_, data, size, classes());
+  classify_stretch(level_, data, size, classes());
   return split_classified(data, size);
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "scan/stretch_pass.h"
 #include "testing/test_logs.h"
 
 namespace actrep {
@@ -26,16 +27,27 @@ std::size_t rule_of(std::string_view keyword) {
 
 // What the matcher finds in text[0, size), the bytes after `size` being the rest of `text`:
 // each candidate that holds a keyword wholly within the size, as (position, rule). Checks on
-// the way that the candidates come in order of position.
+// the way that the candidates come in order of position, and that the pass that finds the
+// candidates alone and the one that classifies the bytes alone agree with the pass that does
+// both.
 Hits found(SimdLevel level, const std::string& text, std::size_t size) {
   std::string bytes = text;
   bytes.append(kMatcherReadsPast, 'Z');
   std::vector<std::uint32_t> candidates(keyword_hit_room(size));
-  std::vector<std::uint64_t> masks(3 * (size / 64 + 1));
   const std::size_t windows = size / 64 + 1;
-  const ItemClassMasks classes = {masks.data(), masks.data() + windows, masks.data() + 2 * windows};
+  std::vector<std::uint64_t> masks(3 * windows);
+  std::vector<std::uint64_t> masks_alone(3 * windows);
+  auto classes_in = [windows](std::vector<std::uint64_t>& m) {
+    return ItemClassMasks{m.data(), m.data() + windows, m.data() + 2 * windows};
+  };
   const std::size_t count =
-      find_keyword_candidates(level, bytes.data(), size, candidates.data(), classes);
+      find_candidates_and_classes(level, bytes.data(), size, candidates.data(), classes_in(masks));
+  std::vector<std::uint32_t> alone(keyword_hit_room(size));
+  EXPECT_EQ(find_keyword_candidates(level, bytes.data(), size, alone.data()), count);
+  alone.resize(count);
+  EXPECT_EQ(alone, std::vector<std::uint32_t>(candidates.begin(), candidates.begin() + count));
+  classify_stretch(level, bytes.data(), size, classes_in(masks_alone));
+  EXPECT_EQ(masks_alone, masks);
   Hits result;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) {

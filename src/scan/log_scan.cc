@@ -9,6 +9,7 @@
 
 #include "scan/item_splitter.h"
 #include "scan/keyword_matcher.h"
+#include "scan/stretch_pass.h"
 
 namespace actrep {
 namespace {
@@ -156,7 +157,8 @@ class Tally {
       const char* stretch = block.data + taken;
       // One pass over the bytes finds the candidates and fills the splitter's masks.
       const ItemClassMasks classes = splitter->classes();
-      std::size_t found = find_keyword_candidates(level, stretch, size, candidates.data(), classes);
+      std::size_t found =
+          find_candidates_and_classes(level, stretch, size, candidates.data(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
       tally->credit_stretch(level, stretch, candidates.data(), found, *splitter);

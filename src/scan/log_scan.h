@@ -7,7 +7,8 @@
 //   reader's block (ItemReader, 128 KiB)
 //     |  a stretch of up to 16 KiB at a time
 //     v
-//   one pass over the bytes, 64 at a time (find_keyword_candidates, keyword_matcher.h)
+//   one pass over the bytes, 64 at a time (stretch_pass.h; written once over a small vector
+//   type whose primitives each level supplies, simd8_*.h)
 //     |-- byte classes: separators, quotation marks, spaces, a bit mask each
 //     |   (item_classes.h)
 //     '-- keyword candidates: the positions that may begin a keyword (keyword_matcher.h)
