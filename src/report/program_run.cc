@@ -2,19 +2,18 @@
 
 #include "report/event_counts.h"
 #include "report/locations.h"
-#include "scan/log_scan.h"
 #include "report/progress_display.h"
 #include "report/report_layout.h"
 #include "support/termination.h"
 
 namespace actrep {
 
-void run_report(ChannelTable& channels, Console& console) {
+void run_report(ChannelTable& channels, Console& console, ScanKind scan) {
   EventCounts counts;
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport);
   show_progress(console);
-  scan_log(channels.reader(kLogChannel, locations::kReadItem), counts, locations::kReadItem);
+  scan_log(scan, channels.reader(kLogChannel, locations::kReadItem), counts, locations::kReadItem);
   end_progress(console);
   write_report(channels, kReportChannel, counts);
   channels.close_channel(kLogChannel, locations::kCloseLog);
@@ -26,7 +25,8 @@ int actrep_main(const ProgramHost& host) {
   Console console(host.display, settings.snow_check);
   ChannelTable channels(host.files, host.block_size);
   return run_to_end(
-      channels, console, [&] { run_report(channels, console); }, host.errors_without_display);
+      channels, console, [&] { run_report(channels, console, host.scan); },
+      host.errors_without_display);
 }
 
 }  // namespace actrep

@@ -45,7 +45,7 @@ ItemSplitter::Result ItemSplitter::split(const char* data, std::size_t size) {
 
 ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_t size) {
 #if ACTREP_X86_64_SIMD
-  if (level_ == SimdLevel::avx2) return split_windows_v3(data, size);
+  if (level_ == SimdLevel::avx2) return split_windows_with_bmi(data, size);
 #endif
   return split_windows(data, size);
 }
@@ -54,7 +54,7 @@ ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_
 // The same walk with the bit instructions that come with AVX2 (counts of zero bits that need
 // no test for zero, masks below a bit in one instruction).
 __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) ItemSplitter::Result
-ItemSplitter::split_windows_v3(const char* data, std::size_t size) {
+ItemSplitter::split_windows_with_bmi(const char* data, std::size_t size) {
   return split_windows(data, size);
 }
 #endif

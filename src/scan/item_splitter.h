@@ -89,7 +89,7 @@ class ItemSplitter {
     bool blank;
   };
   [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
-  Result split_windows_v3(const char* data, std::size_t size);
+  Result split_windows_with_bmi(const char* data, std::size_t size);
   // Takes the window's quoted item when it is simple: the first of `opening` opens it, its
   // closing mark lies in the window, then spaces and a separator, and no other item of the
   // window opens with a mark.

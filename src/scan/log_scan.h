@@ -48,6 +48,11 @@ void scan_log(ItemReader& reader, EventCounts& counts, Location at,
 // The same, one item at a time: read_item, count_item and at_end, until at_end tells the end.
 void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at);
 
+// Which of the two a run makes: the program always scans in stretches; the benchmarks also run
+// the program with the item-by-item loop, to measure the scan against it.
+enum class ScanKind { in_stretches, by_items };
+void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts, Location at);
+
 }  // namespace actrep
 
 #endif  // ACTREP_SCAN_LOG_SCAN_H_

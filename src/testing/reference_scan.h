@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "report/event_counts.h"
+#include "scan/log_scan.h"
 
 namespace actrep::reference {
 
@@ -28,7 +29,9 @@ std::string report(const EventCounts& counts);
 // Runs the whole program on `log` in memory, reading it in blocks of `block_size`, and tells
 // how the run differs from the reference: an empty text when it ends normally and writes the
 // report of the reference's counts.
-std::string check_whole_run(std::string_view log, std::size_t block_size);
+// The run scans as `scan` tells.
+std::string check_whole_run(std::string_view log, std::size_t block_size,
+                            ScanKind scan = ScanKind::in_stretches);
 
 }  // namespace actrep::reference
 
