@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "report/report_layout.h"
 #include "testing/memory_files.h"
 #include "testing/memory_screen.h"
-#include "report/report_layout.h"
 
 namespace actrep {
 namespace {

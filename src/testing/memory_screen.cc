@@ -16,6 +16,7 @@ MemoryScreen::MemoryScreen(ScreenSize size, std::optional<ScreenPosition> start,
 }
 
 void MemoryScreen::put(ScreenPosition at, std::string_view chars) {
+  puts_with_cursor_shown_ += cursor_visible_;
   if (at.row >= size_.rows) return;
   grid_[at.row].replace(at.column, chars.size(), chars);
   grid_[at.row].resize(size_.columns, ' ');

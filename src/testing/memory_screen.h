@@ -27,7 +27,7 @@ class MemoryScreen final : public HostScreen {
   void clear() override;
   void set_cursor(ScreenPosition cursor) override { cursor_ = cursor; }
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
-  void flush() override { ++flushes_; }
+  void flush() override {}
   void finish(ScreenPosition cursor) override;
 
   // A row as shown, without the blanks at its end.
@@ -35,7 +35,8 @@ class MemoryScreen final : public HostScreen {
   ScreenPosition cursor() const { return cursor_; }
   bool cursor_visible() const { return cursor_visible_; }
   bool finished() const { return finished_; }
-  int flushes() const { return flushes_; }
+  // How many puts came while the cursor was visible.
+  int puts_with_cursor_shown() const { return puts_with_cursor_shown_; }
 
  private:
   ScreenSize size_;
@@ -44,7 +45,7 @@ class MemoryScreen final : public HostScreen {
   ScreenPosition cursor_;
   bool cursor_visible_ = true;
   bool finished_ = false;
-  int flushes_ = 0;
+  int puts_with_cursor_shown_ = 0;
 };
 
 }  // namespace actrep
