@@ -73,3 +73,16 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc
+	rm -rf $(AARCH64_BUILD)
+
+# The program and the GoogleTest suite cross-built for aarch64 (Debian's g++-aarch64-linux-gnu)
+# and run under qemu-aarch64; the scripts' tests, which run the programs themselves, are left
+# out there.
+AARCH64_BUILD := build-aarch64
+.PHONY: aarch64-test
+$(AARCH64_BUILD)/CMakeCache.txt: | setup
+	cmake -S . -B $(AARCH64_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DACTREP_BUILD_BENCH=OFF
+aarch64-test: setup $(AARCH64_BUILD)/CMakeCache.txt
+	cmake --build $(AARCH64_BUILD)
+	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j 4

@@ -5,7 +5,7 @@
 namespace actrep {
 namespace {
 
-TEST(CallSystem, MapsHostOutcomesToErrorNumbers) {
+TEST(HostStatusError, MapsHostOutcomesToErrorNumbers) {
   struct Case {
     HostStatus status;
     ErrorNumber number;
