@@ -70,31 +70,46 @@ class SoftExtended {
       : significand_(parts.significand), exponent_(parts.exponent) {}
 
   friend SoftExtended operator*(SoftExtended a, SoftExtended b) {
-    const unsigned __int128 product =
-        static_cast<unsigned __int128>(a.significand_) * b.significand_;
+    // The 128-bit product from 32-bit halves, with no wider type than 64 bits.
+    const std::uint64_t a_hi = a.significand_ >> 32, a_lo = a.significand_ & 0xFFFFFFFF;
+    const std::uint64_t b_hi = b.significand_ >> 32, b_lo = b.significand_ & 0xFFFFFFFF;
+    const std::uint64_t low = a_lo * b_lo;
+    const std::uint64_t middle1 = a_hi * b_lo;
+    const std::uint64_t middle2 = a_lo * b_hi;
+    const std::uint64_t cross = (low >> 32) + (middle1 & 0xFFFFFFFF) + (middle2 & 0xFFFFFFFF);
+    const std::uint64_t hi = a_hi * b_hi + (middle1 >> 32) + (middle2 >> 32) + (cross >> 32);
+    const std::uint64_t lo = cross << 32 | (low & 0xFFFFFFFF);
+    const int exponent = a.exponent_ + b.exponent_ + 64;
     // The product has 127 or 128 bits; keep 64 and round by the rest.
-    const int shift = (product >> 127) != 0 ? 64 : 63;
-    const auto kept = static_cast<std::uint64_t>(product >> shift);
-    const unsigned __int128 rest = product & ((static_cast<unsigned __int128>(1) << shift) - 1);
-    const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
-    return rounded(kept, rest > half, rest == half, a.exponent_ + b.exponent_ + shift);
+    constexpr std::uint64_t kTop = std::uint64_t{1} << 63;
+    if ((hi & kTop) != 0) return rounded(hi, lo > kTop, lo == kTop, exponent);
+    const std::uint64_t rest = lo & (kTop - 1);
+    return rounded(hi << 1 | lo >> 63, rest > kTop / 2, rest == kTop / 2, exponent - 1);
   }
 
   friend SoftExtended operator/(SoftExtended a, SoftExtended b) {
-    // a.significand * 2^64 / b.significand lies in (2^63, 2^65).
-    const unsigned __int128 dividend = static_cast<unsigned __int128>(a.significand_) << 64;
-    const unsigned __int128 quotient = dividend / b.significand_;
-    const unsigned __int128 remainder = dividend % b.significand_;
+    // a.significand * 2^64 / b.significand, which lies in (2^63, 2^65), by long division one
+    // bit at a time: the quotient's top bit, then 64 more.
+    std::uint64_t remainder = a.significand_;
+    const bool top = remainder >= b.significand_;
+    if (top) remainder -= b.significand_;
+    std::uint64_t quotient = 0;
+    for (int i = 0; i < 64; ++i) {
+      const bool carry = (remainder >> 63) != 0;
+      remainder <<= 1;
+      const bool bit = carry || remainder >= b.significand_;
+      if (bit) remainder -= b.significand_;
+      quotient = quotient << 1 | std::uint64_t{bit};
+    }
     const int exponent = a.exponent_ - b.exponent_ - 64;
-    if ((quotient >> 64) != 0) {  // 65 bits: the lowest is the half, the remainder the rest
+    if (top) {  // 65 bits: the lowest is the half, the remainder the rest
       const bool half = (quotient & 1) != 0;
-      return rounded(static_cast<std::uint64_t>(quotient >> 1), half && remainder != 0,
+      return rounded(std::uint64_t{1} << 63 | quotient >> 1, half && remainder != 0,
                      half && remainder == 0, exponent + 1);
     }
     // 64 bits: the remainder against half the divisor tells the rest.
-    const unsigned __int128 twice = remainder * 2;
-    return rounded(static_cast<std::uint64_t>(quotient), twice > b.significand_,
-                   twice == b.significand_, exponent);
+    const std::uint64_t other = b.significand_ - remainder;
+    return rounded(quotient, remainder > other, remainder == other, exponent);
   }
 
   friend bool operator<(SoftExtended a, SoftExtended b) {
