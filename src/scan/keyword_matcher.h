@@ -1,14 +1,15 @@
 // Keyword matcher: finds the keywords of keyword_rules in a stretch of bytes, many positions
 // at a time.
 //
-// A cheap filter looks at every position at once: with AVX2 a packed fingerprint of each
-// position's first three bytes (one bit per bucket of keywords, looked up by half-byte), with
-// SSE2 a comparison with each keyword's first two bytes, in portable code a table of byte
-// pairs. The positions that pass are the candidates; keyword_at compares a candidate byte for
-// byte with the one keyword that its first and fourth bytes select, without a branch. The
-// fourteen hyphens of the first rule stay out of the filter: the first byte of each run of
-// hyphens is a candidate, so that a run of fourteen or more gives one hit. (With AVX2 a
-// comparison of the bytes one before finds it, in the vectors; otherwise a shifted bit mask.)
+// A cheap filter looks at every position at once (in the pass over the bytes, stretch_pass.h):
+// where the vector type has a byte shuffle (AVX2, NEON) a packed fingerprint of each
+// position's first three bytes (one bit per bucket of keywords, looked up by half-byte),
+// elsewhere (SSE2, portable) a comparison with each keyword's first two bytes. The positions
+// that pass are the candidates; keyword_at compares a candidate byte for byte with the one
+// keyword that its first and fourth bytes select, without a branch. The fourteen hyphens of
+// the first rule stay out of the filter: the first byte of each run of hyphens is a candidate
+// (from the window's mask of hyphens shifted by one), so that a run of fourteen or more gives
+// one hit.
 //
 // The matcher knows nothing of items. It reports each keyword it finds as a position and a
 // rule, and the scan (log_scan.h) credits the hit to the item that holds that position. This

@@ -50,9 +50,6 @@ struct simd8 {
   [[gnu::always_inline]] simd8 lookup(simd8 table) const {
     return {_mm256_shuffle_epi8(table.v, v)};
   }
-  [[gnu::always_inline]] simd8 prev1(simd8 previous) const {
-    return {_mm256_alignr_epi8(v, _mm256_permute2x128_si256(previous.v, v, 0x21), 15)};
-  }
   [[gnu::always_inline]] unsigned to_bitmask() const {
     return static_cast<unsigned>(_mm256_movemask_epi8(v));
   }

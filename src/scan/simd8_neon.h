@@ -33,7 +33,6 @@ struct simd8 {
   [[gnu::always_inline]] simd8 low_halves() const { return {vandq_u8(v, vdupq_n_u8(0x0F))}; }
   [[gnu::always_inline]] simd8 high_halves() const { return {vshrq_n_u8(v, 4)}; }
   [[gnu::always_inline]] simd8 lookup(simd8 table) const { return {vqtbl1q_u8(table.v, v)}; }
-  [[gnu::always_inline]] simd8 prev1(simd8 previous) const { return {vextq_u8(previous.v, v, 15)}; }
   // Bit i for each byte i of `set` that is 0xFF (each being 0xFF or 0).
   [[gnu::always_inline]] static unsigned bits_of(uint8x16_t set) {
     static constexpr std::uint8_t kWeights[16] = {1, 2, 4, 8, 16, 32, 64, 128,

@@ -42,8 +42,6 @@ struct simd8 {
   [[gnu::always_inline]] friend simd8 operator|(simd8 a, simd8 b) { return {a.v | b.v}; }
   // this & ~b
   [[gnu::always_inline]] simd8 and_not(simd8 b) const { return {v & ~b.v}; }
-  // The bytes moved up by one, the last byte of `previous` coming in at byte 0.
-  [[gnu::always_inline]] simd8 prev1(simd8 previous) const { return {v << 8 | previous.v >> 56}; }
 
   // Bit i for byte i's top bit. The multiplier sends the top bit of byte i, moved to bit 8i,
   // to bit 56 + i, with no two partial products on one bit, so nothing carries.

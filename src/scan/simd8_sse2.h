@@ -35,9 +35,6 @@ struct simd8 {
     return {_mm_or_si128(a.v, b.v)};
   }
   [[gnu::always_inline]] simd8 and_not(simd8 b) const { return {_mm_andnot_si128(b.v, v)}; }
-  [[gnu::always_inline]] simd8 prev1(simd8 previous) const {
-    return {_mm_or_si128(_mm_slli_si128(v, 1), _mm_srli_si128(previous.v, 15))};
-  }
   [[gnu::always_inline]] unsigned to_bitmask() const {
     return static_cast<unsigned>(_mm_movemask_epi8(v));
   }

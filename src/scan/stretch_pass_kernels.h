@@ -10,7 +10,6 @@
 //   load(p), splat(b)           kWidth bytes from memory (unaligned); one byte in each place
 //   a == b                      per byte: true or false
 //   a & b, a | b, a.and_not(b)  per bit (and_not: a & ~b)
-//   a.prev1(previous)           the bytes moved up one place, previous's last byte at byte 0
 //   to_bitmask()                bit i for byte i true (its top bit set)
 //   nonzero_bitmask()           bit i for byte i not 0
 //   kHasLookup                  whether the level has a byte shuffle, and with it:
@@ -81,6 +80,7 @@ struct FilterConstants<V, true> {
            next2.low_halves().lookup(fingerprint[4]);
   }
   static constexpr bool kReadsSecondNext = true;
+  static constexpr bool kGivesTruths = false;  // bucket bits, not true or false
 };
 
 template <typename V>
@@ -102,39 +102,40 @@ struct FilterConstants<V, false> {
     return any;
   }
   static constexpr bool kReadsSecondNext = false;
+  static constexpr bool kGivesTruths = true;
 };
 
 using Filter = FilterConstants<simd8>;
 
-// Nonzero where a keyword candidate begins: where the filter lets a keyword through, and at
-// each hyphen that the byte before (before) does not match, the first of a run, since only
-// there can fourteen hyphens begin a hit and a longer run gives one hit, not several.
-[[gnu::always_inline]] inline simd8 candidate_bytes(const Filter& filter, simd8 at, simd8 next,
-                                                    simd8 next2, simd8 before) {
-  const simd8 hyphen = simd8::splat('-');
-  return (at == hyphen).and_not(before == hyphen) | filter.filter(at, next, next2);
+// Where runs of hyphens begin in a window, given its hyphens and the previous window's: only
+// there can fourteen hyphens begin a hit, and a longer run gives one hit, not several.
+[[gnu::always_inline]] inline std::uint64_t run_starts(std::uint64_t hyphens,
+                                                       std::uint64_t previous) {
+  return hyphens & ~(hyphens << 1 | previous >> 63);
 }
 
-// The keyword candidates of the window at p as a mask. The bytes before, after and two after
-// each byte are loaded again at those offsets, which costs less than moving the window's
-// bytes; in the first window of a stretch the bytes before are the window's own moved up by
-// one, with a 0 before the first, since no byte before the stretch may be read.
-template <bool kFirst>
+// The keyword candidates of the window at p as a mask: where the filter lets a keyword
+// through, and where a run of hyphens begins. The bytes one and two after each byte are loaded
+// again at those offsets, which costs less than moving the window's bytes. `hyphens` holds
+// the previous window's hyphens (none before a stretch's first window, since no byte before
+// the stretch may be read) and is given this window's.
 [[gnu::always_inline]] inline std::uint64_t keyword_candidates_of_window(const Filter& filter,
                                                                          const Window& w,
-                                                                         const char* p) {
-  simd8 candidates[kChunks];
+                                                                         const char* p,
+                                                                         std::uint64_t& hyphens) {
+  simd8 is_hyphen[kChunks];
+  std::uint64_t filtered = 0;
   for (std::size_t c = 0; c < kChunks; ++c) {
     const char* q = p + c * simd8::kWidth;
-    const simd8 before = kFirst && c == 0 ? w.chunk[0].prev1(simd8::splat(0)) : simd8::load(q - 1);
     const simd8 next2 = Filter::kReadsSecondNext ? simd8::load(q + 2) : w.chunk[c];
-    candidates[c] = candidate_bytes(filter, w.chunk[c], simd8::load(q + 1), next2, before);
+    const simd8 passed = filter.filter(w.chunk[c], simd8::load(q + 1), next2);
+    const unsigned mask = Filter::kGivesTruths ? passed.to_bitmask() : passed.nonzero_bitmask();
+    filtered |= std::uint64_t{mask} << (c * simd8::kWidth);
+    is_hyphen[c] = w.chunk[c] == simd8::splat('-');
   }
-  std::uint64_t bits = 0;
-  for (std::size_t c = 0; c < kChunks; ++c) {
-    bits |= std::uint64_t{candidates[c].nonzero_bitmask()} << (c * simd8::kWidth);
-  }
-  return bits;
+  const std::uint64_t previous = hyphens;
+  hyphens = window_bitmask(is_hyphen);
+  return filtered | run_starts(hyphens, previous);
 }
 
 // Writes the position of each bit of `bits` (a window's candidates, from `base` on) to `out`,
@@ -171,17 +172,18 @@ template <bool kFirst>
 // What the pass computes of each window.
 enum class PassOutput { candidates, classes, both };
 
-template <PassOutput kOutput, bool kFirst>
+template <PassOutput kOutput>
 [[gnu::always_inline]] inline std::size_t pass_window(const Filter& filter, const char* p,
                                                       std::size_t base, std::uint64_t valid,
                                                       std::uint32_t* positions, std::size_t count,
+                                                      std::uint64_t& hyphens,
                                                       ItemClassMasks classes) {
   const Window w = load_window(p);
   if constexpr (kOutput != PassOutput::candidates) {
     store_item_classes(classify_window(w), valid, classes, base / 64);
   }
   if constexpr (kOutput != PassOutput::classes) {
-    count = add_positions(keyword_candidates_of_window<kFirst>(filter, w, p) & valid, base,
+    count = add_positions(keyword_candidates_of_window(filter, w, p, hyphens) & valid, base,
                           positions, count);
   }
   return count;
@@ -192,17 +194,16 @@ template <PassOutput kOutput>
                                                        std::uint32_t* positions,
                                                        ItemClassMasks classes) {
   const Filter filter;
-  if (size == 0) return 0;
-  std::size_t count =
-      pass_window<kOutput, true>(filter, data, 0, valid_bits(size), positions, 0, classes);
-  std::size_t base = 64;
+  std::uint64_t hyphens = 0;
+  std::size_t count = 0;
+  std::size_t base = 0;
   for (; base + 64 <= size; base += 64) {
-    count = pass_window<kOutput, false>(filter, data + base, base, ~std::uint64_t{0}, positions,
-                                        count, classes);
+    count = pass_window<kOutput>(filter, data + base, base, ~std::uint64_t{0}, positions, count,
+                                 hyphens, classes);
   }
   if (base < size) {
-    count = pass_window<kOutput, false>(filter, data + base, base, valid_bits(size - base),
-                                        positions, count, classes);
+    count = pass_window<kOutput>(filter, data + base, base, valid_bits(size - base), positions,
+                                 count, hyphens, classes);
   }
   return count;
 }
