@@ -218,6 +218,12 @@ memory-limit)
       grep -Eqx "Error $status  at pgm-ctr: (167|192|220|[0-9]{3,4}) |Program too big to fit in memory" \
         "$scratch/err" || fail "status $status, standard error: $(cat "$scratch/err")"
       ;;
+    139)
+      # Under the lowest limits the dynamic loader itself may crash on its own out-of-memory
+      # path, before any of actrep's code runs and so before any limit let actrep start.
+      [ ! -s "$scratch/err" ] && [ "$memory_errors" -eq 0 ] ||
+        fail "status 139, standard error: $(head -c 300 "$scratch/err")"
+      ;;
     127)
       grep -q "error while loading shared libraries" "$scratch/err" ||
         fail "status 127, standard error: $(cat "$scratch/err")"

@@ -255,9 +255,9 @@ TEST(PosixErrorMapping, EachErrnoGivesItsErrorNumber) {
       {EOVERFLOW, 51, 51}, {EBADF, 51, 51},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(call_system(status_for_errno(c.err, FileDirection::reading)), c.reading)
+    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::reading)), c.reading)
         << "reading, errno " << c.err << " (" << std::strerror(c.err) << ")";
-    EXPECT_EQ(call_system(status_for_errno(c.err, FileDirection::writing)), c.writing)
+    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::writing)), c.writing)
         << "writing, errno " << c.err << " (" << std::strerror(c.err) << ")";
   }
   // An input/output error is a read fault or a write fault, as the call was.

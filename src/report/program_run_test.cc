@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_files.h"
-#include "host/memory_screen.h"
 #include "report/report_layout.h"
 #include "testing/allocation_faults.h"
+#include "testing/memory_files.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {

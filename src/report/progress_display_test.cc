@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/memory_screen.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {

@@ -29,11 +29,10 @@ struct Cell {
 };
 
 struct ConsoleState {
-  int columns = 80;                     // 80, or 40 on a display narrower than 80
-  ScreenPosition cursor = {0, 0};       // where the next character goes
-  std::uint8_t attribute = 0x07;        // for every character written and every blank
-  bool cursor_hidden_at_start = false;  // then the display's cursor is left alone until the end
-  bool snow_avoidance = false;          // CGASNOWCHK: kept, changes nothing on a terminal
+  int columns = 80;                // 80, or 40 on a display narrower than 80
+  ScreenPosition cursor = {0, 0};  // where the next character goes
+  std::uint8_t attribute = 0x07;   // for every character written and every blank
+  bool snow_avoidance = false;     // CGASNOWCHK: kept, changes nothing on a terminal
 };
 
 class Console {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_screen.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {
@@ -128,21 +128,41 @@ TEST(Console, ClearBlanksThePageAndTheWholeDisplay) {
   EXPECT_EQ(screen.cursor().column, 0);
 }
 
+// The display's cursor is hidden while the characters go out, so that it does not flicker
+// along a line, and stands visible after the write, where the next character goes.
 TEST(Console, CursorIsHiddenOnlyDuringAWrite) {
   MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
   Console console(&screen, Switch::unset);
   console.clear_screen();
-  console.write_screen_chars("abc");
+  console.write_screen_chars(std::string(100, 'a') +
+                             "\r\nbc");  // three puts: a wrapped line, then bc
+  EXPECT_EQ(screen.puts_with_cursor_shown(), 0);
   EXPECT_TRUE(screen.cursor_visible());
-  EXPECT_EQ(screen.cursor().column, 3);
-  console.finish_console();
-  EXPECT_TRUE(screen.finished());
+  EXPECT_EQ(screen.cursor().row, 3);
+  EXPECT_EQ(screen.cursor().column, 2);
 }
 
-TEST(Console, SnowCheckIsKeptAndChangesNothing) {
-  EXPECT_TRUE(Console(nullptr, Switch::on).state().snow_avoidance);
-  EXPECT_FALSE(Console(nullptr, Switch::off).state().snow_avoidance);
-  EXPECT_FALSE(Console(nullptr, Switch::unset).state().snow_avoidance);
+// Snow avoidance on or off, the same writes give the same page and the same display.
+TEST(Console, SnowCheckChangesNothingShown) {
+  MemoryScreen plain({80, 25}, ScreenPosition{2, 5});
+  MemoryScreen snowy({80, 25}, ScreenPosition{2, 5});
+  Console off(&plain, Switch::off);
+  Console on(&snowy, Switch::on);
+  for (Console* console : {&off, &on}) {
+    console->write_screen_text("Reading through ACTIVITY.001 - Please wait");
+    console->end_screen_line();
+    console->write_screen_chars(std::string(90, 'x'));
+    console->clear_screen();
+    console->write_screen_chars("Error 53  at pgm-ctr: 167 ");
+  }
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(snowy.line(row), plain.line(row)) << row;
+    EXPECT_EQ(on.row_text(row), off.row_text(row)) << row;
+  }
+  EXPECT_EQ(snowy.cursor().row, plain.cursor().row);
+  EXPECT_EQ(snowy.cursor().column, plain.cursor().column);
+  EXPECT_TRUE(on.state().snow_avoidance);
+  EXPECT_FALSE(off.state().snow_avoidance);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ class TextChannel final : public ByteSource {
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
     if (device_) return 0;
     std::size_t got = 0;
-    if (ErrorNumber error = call_system(host_.read(handle_, buffer, size, &got))) {
+    if (ErrorNumber error = error_number_of_host_status(host_.read(handle_, buffer, size, &got))) {
       throw RunError{error, at};
     }
     return got;
@@ -29,14 +29,15 @@ class TextChannel final : public ByteSource {
   void write(std::string_view bytes, Location at) {
     if (device_ || bytes.empty()) return;
     std::size_t put = 0;
-    if (ErrorNumber error = call_system(host_.write(handle_, bytes.data(), bytes.size(), &put))) {
+    if (ErrorNumber error =
+            error_number_of_host_status(host_.write(handle_, bytes.data(), bytes.size(), &put))) {
       throw RunError{error, at};
     }
     if (put < bytes.size()) throw RunError{error_number::kDiskFull, at};
   }
 
   // The error number of closing the file, 0 when it closed.
-  ErrorNumber close() { return device_ ? 0 : call_system(host_.close(handle_)); }
+  ErrorNumber close() { return device_ ? 0 : error_number_of_host_status(host_.close(handle_)); }
 
   ChannelNumber number_;
   HostFiles& host_;
@@ -89,7 +90,7 @@ void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_wr
     HostHandle handle = -1;
     const HostStatus status =
         for_writing ? host_.create(dos_name, &handle) : host_.open_existing(dos_name, &handle);
-    if (ErrorNumber error = call_system(status)) throw RunError{error, at};
+    if (ErrorNumber error = error_number_of_host_status(status)) throw RunError{error, at};
     channel->handle_ = handle;
   }
   if (!for_writing) {
@@ -125,14 +126,6 @@ TextChannel& ChannelTable::writing_channel(ChannelNumber number, Location at) {
 
 ItemReader& ChannelTable::reader(ChannelNumber number, Location at) {
   return reading_channel(number, at).reader_;
-}
-
-std::optional<std::string_view> ChannelTable::read_item(ChannelNumber number, Location at) {
-  return reading_channel(number, at).reader_.read_item(at);
-}
-
-bool ChannelTable::at_end(ChannelNumber number, Location at) {
-  return reading_channel(number, at).reader_.at_end(at);
 }
 
 void ChannelTable::write_text(ChannelNumber number, std::string_view text, Location at) {

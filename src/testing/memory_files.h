@@ -4,8 +4,8 @@
 // can be told to make any one call fail with a chosen status (and, for a write, to let part
 // of the bytes reach the file first), so that every failure path of the program can be run
 // without touching a disk.
-#ifndef ACTREP_HOST_MEMORY_FILES_H_
-#define ACTREP_HOST_MEMORY_FILES_H_
+#ifndef ACTREP_TESTING_MEMORY_FILES_H_
+#define ACTREP_TESTING_MEMORY_FILES_H_
 
 #include <cstddef>
 #include <map>
@@ -75,4 +75,4 @@ class MemoryFiles final : public HostFiles {
 
 }  // namespace actrep
 
-#endif  // ACTREP_HOST_MEMORY_FILES_H_
+#endif  // ACTREP_TESTING_MEMORY_FILES_H_

@@ -1,21 +1,22 @@
 // Keyword matcher: finds the keywords of keyword_rules in a stretch of bytes, many positions
 // at a time.
 //
-// A cheap filter looks at every position at once: with AVX2 a packed fingerprint of each
-// position's first three bytes (one bit per bucket of keywords, looked up by half-byte), with
-// SSE2 a comparison with each keyword's first two bytes, in portable code a table of byte
-// pairs. The positions that pass are the candidates; keyword_at compares a candidate byte for
-// byte with the one keyword that its first and fourth bytes select, without a branch. The
-// fourteen hyphens of the first rule stay out of the filter: the first byte of each run of
-// hyphens is a candidate, so that a run of fourteen or more gives one hit. (With AVX2 a
-// comparison of the bytes one before finds it, in the vectors; otherwise a shifted bit mask.)
+// A cheap filter looks at every position at once (in the pass over the bytes, stretch_pass.h):
+// where the vector type has a byte shuffle (AVX2, NEON) a packed fingerprint of each
+// position's first three bytes (one bit per bucket of keywords, looked up by half-byte),
+// elsewhere (SSE2, portable) a comparison with each keyword's first two bytes. The positions
+// that pass are the candidates; keyword_at compares a candidate byte for byte with the one
+// keyword that its first and fourth bytes select, without a branch. The fourteen hyphens of
+// the first rule stay out of the filter: the first byte of each run of hyphens is a candidate
+// (from the window's mask of hyphens shifted by one), so that a run of fourteen or more gives
+// one hit.
 //
 // The matcher knows nothing of items. It reports each keyword it finds as a position and a
 // rule, and the scan (log_scan.h) credits the hit to the item that holds that position. This
 // is exact because no keyword holds a comma, CR, LF, quotation mark or Ctrl-Z, and none
 // begins with a space or a tab, so a keyword found in the raw bytes lies within one item.
-#ifndef ACTREP_REPORT_KEYWORD_MATCHER_H_
-#define ACTREP_REPORT_KEYWORD_MATCHER_H_
+#ifndef ACTREP_SCAN_KEYWORD_MATCHER_H_
+#define ACTREP_SCAN_KEYWORD_MATCHER_H_
 
 #include <array>
 #include <bit>
@@ -25,8 +26,7 @@
 #include <string_view>
 
 #include "report/event_counts.h"
-#include "support/item_classes.h"
-#include "support/simd_level.h"
+#include "scan/simd_level.h"
 
 namespace actrep {
 
@@ -41,14 +41,8 @@ inline constexpr std::size_t kMaxMatcherStretch = std::size_t{1} << 27;
 // How many candidates, or hits, a stretch of `size` bytes may need room for.
 constexpr std::size_t keyword_hit_room(std::size_t size) { return size + 64; }
 
-// Writes to `positions` the candidates of data[0, size), size <= kMaxMatcherStretch, with
-// kMatcherReadsPast readable bytes after it, in order, and returns how many; `positions` has
-// room for keyword_hit_room(size). Every keyword that lies in the stretch begins at a
-// candidate. A run of hyphens is taken from data[0]: hyphens before it are not seen. It also
-// fills the splitter's masks of the stretch (`classes`, one entry per 64 bytes), reading each
-// byte once for both.
-std::size_t find_keyword_candidates(SimdLevel level, const char* data, std::size_t size,
-                                    std::uint32_t* positions, ItemClassMasks classes);
+// The candidates of a stretch, the positions where a keyword may begin, are found by the pass
+// over its bytes: find_keyword_candidates and find_candidates_and_classes (stretch_pass.h).
 
 // The rule of the keyword that begins at `position`, or kNoKeyword; 16 bytes from `position`
 // must be readable. Inline and without a branch, for the scan's loop over the candidates. It
@@ -59,25 +53,10 @@ std::size_t keyword_at(const char* data, std::size_t position);
 // The length of the keyword of `rule`; for kNoKeyword, more than any stretch.
 inline std::size_t keyword_length(std::size_t rule);
 
-// One keyword found: the position of its first byte (for the hyphens, of the run's first
-// hyphen) and the index of its rule in keyword_rules.
-struct KeywordHit {
-  std::uint32_t packed;  // position << 4 | rule
-
-  std::size_t position() const { return packed >> 4; }
-  std::size_t rule() const { return packed & 15; }
-};
-
-// Finds every keyword that lies wholly in data[0, size), as find_keyword_candidates takes
-// them, and writes the hits to `hits`, which has room for keyword_hit_room(size). Returns how
-// many. The hits come in order of position, no two at one position.
-std::size_t find_keyword_hits(SimdLevel level, const char* data, std::size_t size,
-                              KeywordHit* hits);
-
 // Rules as a bit set: bit i stands for keyword_rules[i].
 using RuleSet = std::uint16_t;
 
-// The rules whose keywords `item` holds (an item of 0 to 255 bytes).
+// The rules whose keywords `item` holds (an item of 0 to 255 bytes, as read_item gives them).
 RuleSet rules_in_item(std::string_view item, SimdLevel level = best_simd_level());
 
 namespace keyword_tables {
@@ -172,6 +151,72 @@ inline std::uint64_t differences_at(const char* p, const Pattern& k) {
   return ((w0 ^ k.bytes[0]) & k.mask[0]) | ((w1 ^ k.bytes[1]) & k.mask[1]);
 }
 
+// The filters of the pass over the bytes (stretch_pass_kernels.h).
+
+// With a table lookup by half-byte: a Teddy-style fingerprint. Each keyword but the hyphens
+// belongs to one of eight buckets; for each of the first three bytes of a keyword, two
+// 16-entry tables, one indexed by the byte's low half and one by its high half, hold the bit
+// of every bucket that has a keyword with that half there. A position passes when some
+// bucket's bit survives the lookups; for the third byte the low half's table alone is looked
+// up, which lets through hardly more (1% more candidates on the board's logs) for less work.
+// Buckets pair keywords whose bytes share their high halves, so that few byte triples other
+// than the keywords' own pass.
+inline constexpr std::array<int, kNoKeyword> kBucket = {
+    -1,  // "--------------": not in the filter
+    0,   // READY
+    1,   // downloaded
+    2,   // New user
+    3,   // message left
+    4,   // Zmodem
+    2,   // Newsletter
+    5,   // EXCEEDED
+    5,   // DROPPING
+    6,   // Bulletin
+    4,   // Ymodem
+    7,   // Statistics
+    6,   // UPLOADED
+    7,   // Comment
+    4,   // Xmodem
+};
+
+// For byte 0 and 1 of a keyword the low-half table, then the high-half table; for byte 2 the
+// low-half table.
+struct Fingerprint {
+  alignas(16) std::uint8_t tables[5][16];
+};
+constexpr Fingerprint make_fingerprint() {
+  Fingerprint f{};
+  for (std::size_t r = 0; r < kNoKeyword; ++r) {
+    if (kBucket[r] < 0) continue;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const auto b = static_cast<unsigned char>(keyword_rules[r].keyword[k]);
+      f.tables[2 * k][b & 15] |= static_cast<std::uint8_t>(1 << kBucket[r]);
+      if (k < 2) f.tables[2 * k + 1][b >> 4] |= static_cast<std::uint8_t>(1 << kBucket[r]);
+    }
+  }
+  return f;
+}
+inline constexpr Fingerprint kFingerprint = make_fingerprint();
+
+// Without one: each position's first two bytes compared with each distinct pair of bytes that
+// begins a keyword (the hyphens aside).
+struct Pairs {
+  std::array<std::array<char, 2>, kNoKeyword> pair{};
+  std::size_t count = 0;
+};
+constexpr Pairs make_pairs() {
+  Pairs p{};
+  for (std::size_t r = 0; r < kNoKeyword; ++r) {
+    if (r == kHyphenRule) continue;
+    const std::array<char, 2> pair = {keyword_rules[r].keyword[0], keyword_rules[r].keyword[1]};
+    bool seen = false;
+    for (std::size_t i = 0; i < p.count; ++i) seen = seen || p.pair[i] == pair;
+    if (!seen) p.pair[p.count++] = pair;
+  }
+  return p;
+}
+inline constexpr Pairs kPairs = make_pairs();
+
 // kNoKeyword has every bit that a rule's index has, so or'ing it into a rule gives kNoKeyword.
 static_assert((kNoKeyword & (kNoKeyword + 1)) == 0);
 
@@ -196,4 +241,4 @@ inline std::size_t keyword_at(const char* data, std::size_t position) {
 
 }  // namespace actrep
 
-#endif  // ACTREP_REPORT_KEYWORD_MATCHER_H_
+#endif  // ACTREP_SCAN_KEYWORD_MATCHER_H_

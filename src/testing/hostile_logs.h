@@ -1,8 +1,8 @@
 // Activity logs made to break a reader, for the tests: each kind at any size, the same bytes
 // every time. Keywords are strewn through them so that the counts of a run show whether every
 // item was found.
-#ifndef ACTREP_REPORT_HOSTILE_LOGS_H_
-#define ACTREP_REPORT_HOSTILE_LOGS_H_
+#ifndef ACTREP_TESTING_HOSTILE_LOGS_H_
+#define ACTREP_TESTING_HOSTILE_LOGS_H_
 
 #include <array>
 #include <cstddef>
@@ -25,4 +25,4 @@ extern const std::array<HostileLog, 5> hostile_logs;
 
 }  // namespace actrep
 
-#endif  // ACTREP_REPORT_HOSTILE_LOGS_H_
+#endif  // ACTREP_TESTING_HOSTILE_LOGS_H_

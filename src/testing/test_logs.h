@@ -3,8 +3,8 @@
 // quotation marks at an item's start and in mid-item, leading spaces and tabs, keywords whole,
 // cut short and split by separators, runs of hyphens around fourteen, items near the length
 // cap, Ctrl-Z).
-#ifndef ACTREP_SUPPORT_TEST_LOGS_H_
-#define ACTREP_SUPPORT_TEST_LOGS_H_
+#ifndef ACTREP_TESTING_TEST_LOGS_H_
+#define ACTREP_TESTING_TEST_LOGS_H_
 
 #include <algorithm>
 #include <cstddef>
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "support/item_reader.h"
+#include "testing/item_cases.h"
 
 namespace actrep::test_logs {
 
@@ -40,25 +41,7 @@ class StringSource final : public ByteSource {
 };
 
 // The bytes with the unprintable ones named, for failure messages.
-inline std::string show(std::string_view bytes) {
-  std::string out;
-  for (unsigned char c : bytes) {
-    if (c == '\r') {
-      out += "<CR>";
-    } else if (c == '\n') {
-      out += "<LF>";
-    } else if (c == '\t') {
-      out += "<TAB>";
-    } else if (c == 0x1A) {
-      out += "<^Z>";
-    } else if (c < 0x20 || c >= 0x7F) {
-      out += "<" + std::to_string(c) + ">";
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
+using ::actrep::show;
 
 // A random log of about `length` bytes. With `ctrl_z`, one Ctrl-Z lands somewhere in it.
 inline std::string random_log(std::mt19937& random, std::size_t length, bool ctrl_z = false) {
@@ -130,4 +113,4 @@ inline std::string random_log(std::mt19937& random, std::size_t length, bool ctr
 
 }  // namespace actrep::test_logs
 
-#endif  // ACTREP_SUPPORT_TEST_LOGS_H_
+#endif  // ACTREP_TESTING_TEST_LOGS_H_

@@ -14,16 +14,16 @@
 // bytes that end items before it in its stretch, above a serial number of the split. Keys grow
 // with position and tell items apart, so a keyword found at some position is credited to its
 // item without the item ever being delimited one by one.
-#ifndef ACTREP_SUPPORT_ITEM_SPLITTER_H_
-#define ACTREP_SUPPORT_ITEM_SPLITTER_H_
+#ifndef ACTREP_SCAN_ITEM_SPLITTER_H_
+#define ACTREP_SCAN_ITEM_SPLITTER_H_
 
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 
-#include "support/item_classes.h"
-#include "support/simd_level.h"
+#include "scan/item_classes.h"
+#include "scan/simd_level.h"
 
 namespace actrep {
 
@@ -80,19 +80,21 @@ class ItemSplitter {
     std::size_t content;
   };
 
-  // A window's item ends, and whether the item open at the next window's first byte has had
-  // only spaces so far (1 or 0).
-  struct Ends {
+  // A window's quoted item as take_quoted_item finds it: whether it is simple; if so, the
+  // window's item ends, and whether the item open at the next window's first byte has had only
+  // spaces so far.
+  struct QuotedItem {
+    bool simple;
     std::uint64_t ends;
-    std::uint64_t blank;
+    bool blank;
   };
   [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
-  Result split_windows_v3(const char* data, std::size_t size);
+  Result split_windows_with_bmi(const char* data, std::size_t size);
   // Takes the window's quoted item when it is simple: the first of `opening` opens it, its
   // closing mark lies in the window, then spaces and a separator, and no other item of the
-  // window opens with a mark. Nothing (ends 0, blank 2) when it is not.
-  static Ends take_quoted_item(std::uint64_t opening, std::uint64_t separators,
-                               std::uint64_t quotes, std::uint64_t spaces);
+  // window opens with a mark.
+  static QuotedItem take_quoted_item(std::uint64_t opening, std::uint64_t separators,
+                                     std::uint64_t quotes, std::uint64_t spaces);
   // The opening quotation marks of the window at and after position i, where an item that
   // began at item_start is open.
   std::uint64_t opening_marks(const char* data, std::size_t window, std::size_t i,
@@ -114,4 +116,4 @@ class ItemSplitter {
 
 }  // namespace actrep
 
-#endif  // ACTREP_SUPPORT_ITEM_SPLITTER_H_
+#endif  // ACTREP_SCAN_ITEM_SPLITTER_H_

@@ -5,8 +5,8 @@
 // and with a chosen start cursor. Until the first clear it writes at its own cursor, wraps at
 // its last column and scrolls at its last row as a terminal does; after it the page stands in
 // its top left corner, and a display of fewer than 25 rows scrolls to follow the page's cursor.
-#ifndef ACTREP_HOST_MEMORY_SCREEN_H_
-#define ACTREP_HOST_MEMORY_SCREEN_H_
+#ifndef ACTREP_TESTING_MEMORY_SCREEN_H_
+#define ACTREP_TESTING_MEMORY_SCREEN_H_
 
 #include <string>
 #include <vector>
@@ -26,7 +26,7 @@ class MemoryScreen final : public HostScreen {
   void clear() override;
   void set_cursor(ScreenPosition cursor) override;
   void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
-  void flush() override { ++flushes_; }
+  void flush() override {}
   void finish(ScreenPosition cursor) override;
 
   // A row as shown, without the blanks at its end.
@@ -36,7 +36,8 @@ class MemoryScreen final : public HostScreen {
   ScreenPosition cursor() const { return cursor_; }
   bool cursor_visible() const { return cursor_visible_; }
   bool finished() const { return finished_; }
-  int flushes() const { return flushes_; }
+  // How many puts came while the cursor was visible.
+  int puts_with_cursor_shown() const { return puts_with_cursor_shown_; }
 
  private:
   // Moves the display's cursor down a row, scrolling rows 0 to `bottom` at row `bottom`.
@@ -50,9 +51,9 @@ class MemoryScreen final : public HostScreen {
   int top_ = 0;          // the page row on the display's first row
   bool cursor_visible_ = true;
   bool finished_ = false;
-  int flushes_ = 0;
+  int puts_with_cursor_shown_ = 0;
 };
 
 }  // namespace actrep
 
-#endif  // ACTREP_HOST_MEMORY_SCREEN_H_
+#endif  // ACTREP_TESTING_MEMORY_SCREEN_H_

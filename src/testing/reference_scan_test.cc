@@ -1,4 +1,4 @@
-#include "report/reference_scan.h"
+#include "testing/reference_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "report/hostile_logs.h"
-#include "support/item_cases.h"
 #include "support/text_channel.h"
+#include "testing/hostile_logs.h"
+#include "testing/item_cases.h"
 
 namespace actrep {
 namespace {
@@ -55,7 +55,7 @@ TEST(ReferenceScan, CountsWithTheFifteenSearches) {
 }
 
 // Whole runs on the item table's logs and on random logs of the bytes that matter write the
-// reference's report, at every block size.
+// reference's report, at every block size, with either scan.
 TEST(ReferenceScan, WholeRunsAgreeWithIt) {
   std::vector<std::string> logs;
   for (const SplitCase& c : split_cases()) logs.push_back(c.log);
@@ -81,7 +81,9 @@ TEST(ReferenceScan, WholeRunsAgreeWithIt) {
   }
   for (const std::string& log : logs) {
     for (std::size_t block : {1, 2, 3, 16, 255, 256, 65536}) {
-      EXPECT_EQ(reference::check_whole_run(log, block), "") << "log ‹" << show(log) << "›";
+      for (ScanKind scan : {ScanKind::in_stretches, ScanKind::by_items}) {
+        EXPECT_EQ(reference::check_whole_run(log, block, scan), "") << "log ‹" << show(log) << "›";
+      }
     }
   }
 }

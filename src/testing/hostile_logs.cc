@@ -1,4 +1,4 @@
-#include "report/hostile_logs.h"
+#include "testing/hostile_logs.h"
 
 #include <cstdint>
 

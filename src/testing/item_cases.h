@@ -1,8 +1,8 @@
 // The cases of splitting a log into items, for the tests: each log with the items that a scan
 // of it delivers, as the reader's rules give them. The reader's own tests, the plain reference
 // scan's tests and the fuzz target's seed corpus all start from this one table.
-#ifndef ACTREP_SUPPORT_ITEM_CASES_H_
-#define ACTREP_SUPPORT_ITEM_CASES_H_
+#ifndef ACTREP_TESTING_ITEM_CASES_H_
+#define ACTREP_TESTING_ITEM_CASES_H_
 
 #include <string>
 #include <string_view>
@@ -27,4 +27,4 @@ std::string show(std::string_view bytes);
 
 }  // namespace actrep
 
-#endif  // ACTREP_SUPPORT_ITEM_CASES_H_
+#endif  // ACTREP_TESTING_ITEM_CASES_H_

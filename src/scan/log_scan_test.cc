@@ -1,4 +1,4 @@
-#include "report/log_scan.h"
+#include "scan/log_scan.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/item_splitter.h"
-#include "support/test_logs.h"
+#include "scan/item_splitter.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {

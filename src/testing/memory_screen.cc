@@ -1,4 +1,4 @@
-#include "host/memory_screen.h"
+#include "testing/memory_screen.h"
 
 #include <algorithm>
 
@@ -25,6 +25,7 @@ void MemoryScreen::line_feed(int bottom) {
 }
 
 void MemoryScreen::put(ScreenPosition at, std::string_view chars) {
+  puts_with_cursor_shown_ += cursor_visible_;
   if (!placed_) {
     // At the display's own cursor, wrapping as a terminal does.
     for (const char c : chars) {

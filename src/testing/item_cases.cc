@@ -1,4 +1,4 @@
-#include "support/item_cases.h"
+#include "testing/item_cases.h"
 
 namespace actrep {
 

@@ -1,4 +1,4 @@
-#include "report/keyword_matcher.h"
+#include "scan/keyword_matcher.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "support/test_logs.h"
+#include "scan/stretch_pass.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {
@@ -24,19 +25,38 @@ std::size_t rule_of(std::string_view keyword) {
   return 0;
 }
 
-// What the matcher finds in text[0, size), the bytes after `size` being the rest of `text`.
-// Checks on the way that the hits come in order of position.
+// What the matcher finds in text[0, size), the bytes after `size` being the rest of `text`:
+// each candidate that holds a keyword wholly within the size, as (position, rule). Checks on
+// the way that the candidates come in order of position, and that the pass that finds the
+// candidates alone and the one that classifies the bytes alone agree with the pass that does
+// both.
 Hits found(SimdLevel level, const std::string& text, std::size_t size) {
   std::string bytes = text;
   bytes.append(kMatcherReadsPast, 'Z');
-  std::vector<KeywordHit> hits(keyword_hit_room(size));
-  const std::size_t count = find_keyword_hits(level, bytes.data(), size, hits.data());
+  std::vector<std::uint32_t> candidates(keyword_hit_room(size));
+  const std::size_t windows = size / 64 + 1;
+  std::vector<std::uint64_t> masks(3 * windows);
+  std::vector<std::uint64_t> masks_alone(3 * windows);
+  auto classes_in = [windows](std::vector<std::uint64_t>& m) {
+    return ItemClassMasks{m.data(), m.data() + windows, m.data() + 2 * windows};
+  };
+  const std::size_t count =
+      find_candidates_and_classes(level, bytes.data(), size, candidates.data(), classes_in(masks));
+  std::vector<std::uint32_t> alone(keyword_hit_room(size));
+  EXPECT_EQ(find_keyword_candidates(level, bytes.data(), size, alone.data()), count);
+  alone.resize(count);
+  EXPECT_EQ(alone, std::vector<std::uint32_t>(candidates.begin(), candidates.begin() + count));
+  classify_stretch(level, bytes.data(), size, classes_in(masks_alone));
+  EXPECT_EQ(masks_alone, masks);
   Hits result;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) {
-      EXPECT_GT(hits[i].position(), hits[i - 1].position()) << "hits out of order";
+      EXPECT_GT(candidates[i], candidates[i - 1]) << "candidates out of order";
     }
-    result.emplace_back(hits[i].position(), hits[i].rule());
+    const std::size_t rule = keyword_at(bytes.data(), candidates[i]);
+    if (rule != kNoKeyword && candidates[i] + keyword_length(rule) <= size) {
+      result.emplace_back(candidates[i], rule);
+    }
   }
   return result;
 }

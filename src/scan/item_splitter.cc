@@ -1,9 +1,9 @@
-#include "support/item_splitter.h"
+#include "scan/item_splitter.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "support/item_classes.h"
+#include "scan/stretch_pass.h"
 #include "support/item_reader.h"
 
 namespace actrep {
@@ -13,59 +13,6 @@ static_assert(ItemReader::kPadding >= ItemSplitter::kReadsPast);
 
 constexpr std::size_t kMaxItem = ItemReader::kMaxItem;
 
-// Classifiers: the masks of every window of data[0, size).
-
-void classify_portable(const char* data, std::size_t size, ItemClassMasks out) {
-  for (std::size_t base = 0; base < size; base += 64) {
-    store_item_classes(data + base, std::min<std::size_t>(size - base, 64), out, base / 64);
-  }
-}
-
-#if ACTREP_X86_64_SIMD
-
-void classify_sse2(const char* data, std::size_t size, ItemClassMasks out) {
-  for (std::size_t base = 0; base < size; base += 64) {
-    __m128i parts[4];
-    for (int part = 0; part < 4; ++part) {
-      parts[part] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + base + 16 * part));
-    }
-    store_item_classes_sse2(parts, valid_bits(size - base), out, base / 64);
-  }
-}
-
-__attribute__((target("avx2"))) void classify_avx2(const char* data, std::size_t size,
-                                                   ItemClassMasks out) {
-  const __m256i low_table = item_class_table_avx2(kItemClassTables.low);
-  const __m256i high_table = item_class_table_avx2(kItemClassTables.high);
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  for (std::size_t base = 0; base < size; base += 64) {
-    ItemClasses32 halves[2];
-    for (int half = 0; half < 2; ++half) {
-      const __m256i v =
-          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 32 * half));
-      halves[half] = item_classes_avx2(item_class_bits_avx2(
-          _mm256_and_si256(v, nibble), _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble), low_table,
-          high_table));
-    }
-    store_item_classes(halves[0], halves[1], valid_bits(size - base), out, base / 64);
-  }
-}
-
-#endif  // ACTREP_X86_64_SIMD
-
-void classify(SimdLevel level, const char* data, std::size_t size, ItemClassMasks out) {
-  switch (level) {
-#if ACTREP_X86_64_SIMD
-    case SimdLevel::avx2:
-      return classify_avx2(data, size, out);
-    case SimdLevel::sse2:
-      return classify_sse2(data, size, out);
-#endif
-    default:
-      return classify_portable(data, size, out);
-  }
-}
-
 bool all_spaces(const char* data, std::size_t begin, std::size_t end) {
   for (std::size_t i = begin; i < end; ++i) {
     if (data[i] != ' ') return false;
@@ -73,16 +20,32 @@ bool all_spaces(const char* data, std::size_t begin, std::size_t end) {
   return true;
 }
 
+// Where the items that begin at `starts` have their first byte that is not a space, given the
+// spaces of the window, and whether a run of spaces that an item began runs on to the window's
+// end (so that the item open at the next window's first byte has had only spaces so far).
+// Adding a run's first bit to the spaces carries it to the first byte after the run; the
+// carry out of the top bit is the run that reaches the end. Every start lies at the first byte
+// of its run of spaces, or on a byte that is not a space.
+struct FirstBytes {
+  std::uint64_t first;
+  bool blank_at_end;
+};
+[[gnu::always_inline]] inline FirstBytes first_nonspace_bytes(std::uint64_t starts,
+                                                              std::uint64_t spaces) {
+  const std::uint64_t carried = (starts & spaces) + spaces;
+  return {(starts | carried) & ~spaces, carried < spaces};
+}
+
 }  // namespace
 
 ItemSplitter::Result ItemSplitter::split(const char* data, std::size_t size) {
-  classify(level_, data, size, classes());
+  classify_stretch(level_, data, size, classes());
   return split_classified(data, size);
 }
 
 ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_t size) {
 #if ACTREP_X86_64_SIMD
-  if (level_ == SimdLevel::avx2) return split_windows_v3(data, size);
+  if (level_ == SimdLevel::avx2) return split_windows_with_bmi(data, size);
 #endif
   return split_windows(data, size);
 }
@@ -91,7 +54,7 @@ ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_
 // The same walk with the bit instructions that come with AVX2 (counts of zero bits that need
 // no test for zero, masks below a bit in one instruction).
 __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) ItemSplitter::Result
-ItemSplitter::split_windows_v3(const char* data, std::size_t size) {
+ItemSplitter::split_windows_with_bmi(const char* data, std::size_t size) {
   return split_windows(data, size);
 }
 #endif
@@ -100,8 +63,8 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
   // Kept in locals, so that the stores to the masks cannot make the compiler reload them.
   std::size_t item_start = 0;
   std::uint64_t key = fresh_key();
-  // 1 when the item open at the next window's first byte has had only spaces so far.
-  std::uint64_t blank = 1;
+  // Whether the item open at the next window's first byte has had only spaces so far.
+  bool blank = true;
   for (std::size_t window = 0; window * kWindow < size; ++window) {
     const std::size_t base = window * kWindow;
     const std::size_t end = size - base < kWindow ? size : base + kWindow;
@@ -109,21 +72,20 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     const std::uint64_t separators = ends_[window];
     const std::uint64_t spaces = spaces_[window];
     // Items begin after each separator, and at the window's first byte when the item open there
-    // has had only spaces. Adding a run's first bit to the spaces carries it past the run, so
-    // `first` marks each item's first byte that is not a space; a quotation mark there opens a
+    // has had only spaces; a quotation mark at an item's first byte that is not a space opens a
     // quoted item.
-    const std::uint64_t starts = separators << 1 | blank;
-    const std::uint64_t carried = (starts & spaces) + spaces;
-    const std::uint64_t first = (starts | carried) & ~spaces;
+    const FirstBytes items = first_nonspace_bytes(separators << 1 | std::uint64_t{blank}, spaces);
+    const std::uint64_t opening = items.first & quotes_[window];
     std::uint64_t ends = separators;
-    std::uint64_t next_blank = separators >> 63 | std::uint64_t{carried < spaces};
-    if ((first & quotes_[window]) != 0) {
-      const Ends quoted =
-          take_quoted_item(first & quotes_[window], separators, quotes_[window], spaces);
+    bool next_blank = (separators >> 63 | std::uint64_t{items.blank_at_end}) != 0;
+    bool simple = true;
+    if (opening != 0) {
+      const QuotedItem quoted = take_quoted_item(opening, separators, quotes_[window], spaces);
+      simple = quoted.simple;
       ends = quoted.ends;
       next_blank = quoted.blank;
     }
-    if (next_blank > 1) {
+    if (!simple) {
       // A quoted item that is not simple: walk window by window until every separator ends an
       // item again.
       Walk walk{item_start, Phase::open, 0};
@@ -158,10 +120,10 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
   return {item_start, false};
 }
 
-inline ItemSplitter::Ends ItemSplitter::take_quoted_item(std::uint64_t opening,
-                                                         std::uint64_t separators,
-                                                         std::uint64_t quotes,
-                                                         std::uint64_t spaces) {
+inline ItemSplitter::QuotedItem ItemSplitter::take_quoted_item(std::uint64_t opening,
+                                                               std::uint64_t separators,
+                                                               std::uint64_t quotes,
+                                                               std::uint64_t spaces) {
   // Masks of the bits above a one-bit mask, and of those below it.
   auto above = [](std::uint64_t bit) { return ~((bit << 1) - 1); };
   auto below = [](std::uint64_t bit) { return bit - 1; };
@@ -172,13 +134,12 @@ inline ItemSplitter::Ends ItemSplitter::take_quoted_item(std::uint64_t opening,
   const std::uint64_t after = ~spaces & above(close);
   const std::uint64_t separator = after & -after & separators;
   // No other item that the window begins after that separator may open with a mark.
-  const std::uint64_t starts = separators << 1 & above(separator);
-  const std::uint64_t carried = (starts & spaces) + spaces;
-  const std::uint64_t reopened = (starts | carried) & ~spaces & quotes & above(separator);
-  if (open == 0 || close == 0 || separator == 0 || reopened != 0) return {0, 2};
+  const FirstBytes later = first_nonspace_bytes(separators << 1 & above(separator), spaces);
+  const std::uint64_t reopened = later.first & quotes & above(separator);
+  if (open == 0 || close == 0 || separator == 0 || reopened != 0) return {false, 0, false};
   // The separators within the marks are data, and the closing mark ends the item.
-  return {(separators & ~(below(close) & above(open))) | close,
-          separators >> 63 | std::uint64_t{carried < spaces}};
+  return {true, (separators & ~(below(close) & above(open))) | close,
+          (separators >> 63 | std::uint64_t{later.blank_at_end}) != 0};
 }
 
 std::uint64_t ItemSplitter::opening_marks(const char* data, std::size_t window, std::size_t i,
@@ -187,12 +148,10 @@ std::uint64_t ItemSplitter::opening_marks(const char* data, std::size_t window, 
   const std::uint64_t from_i = ~std::uint64_t{0} << (i - base);
   const std::uint64_t spaces = spaces_[window];
   // Where items begin: after each separator, and at i when the item open there has had only
-  // spaces so far. Adding a run's first bit to the spaces carries it to the first byte after
-  // the run, so `first` marks each item's first byte that is not a space.
+  // spaces so far.
   const std::uint64_t at_i = all_spaces(data, item_start, i) ? std::uint64_t{1} << (i - base) : 0;
   const std::uint64_t starts = (ends_[window] << 1 | at_i) & from_i;
-  const std::uint64_t first = (starts | ((starts & spaces) + spaces)) & ~spaces;
-  return first & quotes_[window] & from_i;
+  return first_nonspace_bytes(starts, spaces).first & quotes_[window] & from_i;
 }
 
 bool ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk) {

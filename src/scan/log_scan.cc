@@ -1,4 +1,4 @@
-#include "report/log_scan.h"
+#include "scan/log_scan.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "report/keyword_matcher.h"
-#include "support/item_splitter.h"
+#include "scan/item_splitter.h"
+#include "scan/keyword_matcher.h"
+#include "scan/stretch_pass.h"
 
 namespace actrep {
 namespace {
@@ -46,7 +47,8 @@ class Tally {
   void credit_stretch(SimdLevel level, const char* stretch, const std::uint32_t* candidates,
                       std::size_t count, const ItemSplitter& splitter) {
 #if ACTREP_X86_64_SIMD
-    if (level == SimdLevel::avx2) return credit_stretch_v3(stretch, candidates, count, splitter);
+    if (level == SimdLevel::avx2)
+      return credit_stretch_with_bmi(stretch, candidates, count, splitter);
 #else
     static_cast<void>(level);
 #endif
@@ -105,7 +107,7 @@ class Tally {
 
 #if ACTREP_X86_64_SIMD
   // The same with the bit instructions that come with AVX2.
-  __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_v3(
+  __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_with_bmi(
       const char* stretch, const std::uint32_t* candidates, std::size_t count,
       const ItemSplitter& splitter) {
     credit(stretch, candidates, count, splitter);
@@ -142,8 +144,7 @@ class Tally {
   unsigned calls_rules_ = 0;
 };
 
-[[maybe_unused]] void scan_in_stretches(ItemReader& reader, EventCounts& counts, Location at,
-                                        SimdLevel level) {
+void scan_in_stretches(ItemReader& reader, EventCounts& counts, Location at, SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
   std::vector<std::uint32_t> candidates(keyword_hit_room(ItemSplitter::kMaxStretch));
   const auto tally = std::make_unique<Tally>(counts);
@@ -156,7 +157,8 @@ class Tally {
       const char* stretch = block.data + taken;
       // One pass over the bytes finds the candidates and fills the splitter's masks.
       const ItemClassMasks classes = splitter->classes();
-      std::size_t found = find_keyword_candidates(level, stretch, size, candidates.data(), classes);
+      std::size_t found =
+          find_candidates_and_classes(level, stretch, size, candidates.data(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
       tally->credit_stretch(level, stretch, candidates.data(), found, *splitter);
@@ -177,13 +179,12 @@ class Tally {
 }  // namespace
 
 void scan_log(ItemReader& reader, EventCounts& counts, Location at, SimdLevel level) {
-#ifdef ACTREP_SCAN_BY_ITEMS
-  // The straightforward build, kept to measure the scan against.
-  static_cast<void>(level);
-  scan_log_by_items(reader, counts, at);
-#else
   scan_in_stretches(reader, counts, at, level);
-#endif
+}
+
+void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts, Location at) {
+  if (kind == ScanKind::by_items) return scan_log_by_items(reader, counts, at);
+  scan_log(reader, counts, at);
 }
 
 void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at) {

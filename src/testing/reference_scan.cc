@@ -1,8 +1,8 @@
-#include "report/reference_scan.h"
+#include "testing/reference_scan.h"
 
-#include "host/memory_files.h"
 #include "report/program_run.h"
 #include "report/report_layout.h"
+#include "testing/memory_files.h"
 
 namespace actrep::reference {
 
@@ -110,7 +110,7 @@ std::string first_difference(std::string_view got, std::string_view expected) {
 
 }  // namespace
 
-std::string check_whole_run(std::string_view log, std::size_t block_size) {
+std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKind scan) {
   MemoryFiles host;
   host.add_file(dos_file_name(kLogName), std::string(log));
   std::string messages;
@@ -120,8 +120,10 @@ std::string check_whole_run(std::string_view log, std::size_t block_size) {
       .environment = {},
       .errors_without_display = [&](std::string_view text) { messages += text; },
       .block_size = block_size,
+      .scan = scan,
   });
-  const std::string in_blocks = " (blocks of " + std::to_string(block_size) + ")";
+  const std::string in_blocks = " (blocks of " + std::to_string(block_size) +
+                                (scan == ScanKind::by_items ? ", item by item)" : ")");
   if (status != 0 || !messages.empty()) {
     return "the run ended with status " + std::to_string(status) + " and message ‹" + messages +
            "›" + in_blocks;

@@ -1,4 +1,4 @@
-#include "support/item_splitter.h"
+#include "scan/item_splitter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/item_reader.h"
-#include "support/test_logs.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {
@@ -26,12 +26,14 @@ struct Item {
 // The non-empty items that read_item gives for `log`, with where each lies: after the spaces
 // where the read begins, and after the opening mark of a quoted item.
 std::vector<Item> reference_items(const std::string& log) {
+  // In one block, so that where the unread bytes begin tells the position in the log.
   StringSource source(log);
-  ItemReader reader(source, 64);
+  ItemReader reader(source, log.size() + 1);
   reader.start(0);
+  const char* const origin = reader.unread_block().data;
   std::vector<Item> items;
   do {
-    std::size_t begin = reader.unread_block().offset;
+    std::size_t begin = static_cast<std::size_t>(reader.unread_block().data - origin);
     while (begin < log.size() && log[begin] == ' ') ++begin;
     if (begin < log.size() && log[begin] == '"') ++begin;
     const auto item = reader.read_item(0);

@@ -4,8 +4,8 @@
 // with none of the reader's blocks, buffers or searches; each item is then given the fifteen
 // keyword searches, written out one by one in their order. The program is checked against it:
 // a whole run on any log must write the report of the counts that it gives.
-#ifndef ACTREP_REPORT_REFERENCE_SCAN_H_
-#define ACTREP_REPORT_REFERENCE_SCAN_H_
+#ifndef ACTREP_TESTING_REFERENCE_SCAN_H_
+#define ACTREP_TESTING_REFERENCE_SCAN_H_
 
 #include <cstddef>
 #include <string>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "report/event_counts.h"
+#include "scan/log_scan.h"
 
 namespace actrep::reference {
 
@@ -28,8 +29,10 @@ std::string report(const EventCounts& counts);
 // Runs the whole program on `log` in memory, reading it in blocks of `block_size`, and tells
 // how the run differs from the reference: an empty text when it ends normally and writes the
 // report of the reference's counts.
-std::string check_whole_run(std::string_view log, std::size_t block_size);
+// The run scans as `scan` tells.
+std::string check_whole_run(std::string_view log, std::size_t block_size,
+                            ScanKind scan = ScanKind::in_stretches);
 
 }  // namespace actrep::reference
 
-#endif  // ACTREP_REPORT_REFERENCE_SCAN_H_
+#endif  // ACTREP_TESTING_REFERENCE_SCAN_H_

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/hostile_logs.h"
-#include "report/reference_scan.h"
+#include "testing/hostile_logs.h"
+#include "testing/reference_scan.h"
 
 namespace {
 
