@@ -1,5 +1,10 @@
 // actrep: counts the day's events in the board's activity log and writes the Daily Activity
 // Report display file. It takes no arguments.
+#ifdef _WIN32
+#include "host/windows_entry.h"
+
+int main() { return actrep::run_on_windows(); }
+#else
 #include <cstdio>
 
 #include "host/environment.h"
@@ -19,3 +24,4 @@ int main() {
           [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
   });
 }
+#endif

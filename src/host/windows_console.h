@@ -1,0 +1,73 @@
+// The Windows console as the display of the console's page.
+//
+// The page is shown on the console that the program was started from (CONOUT$), never
+// through standard output or standard error, so that redirecting those changes nothing on
+// the screen. Where the console takes virtual-terminal sequences, the page is mirrored with
+// them, as on a terminal; otherwise with the console calls (cells written at positions,
+// regions filled and scrolled). The console is never read from: until the first clear, output
+// follows the console's own cursor; a clear blanks the whole window and the page then stands
+// in its top left corner. Page rows that the window lacks are not drawn, but what is written
+// on them shows on the window's last row, so that a message is always seen; columns that it
+// lacks are cut.
+//
+// What the program changes (the output mode, the colours, the cursor's visibility) is given
+// back at the end, and also when Ctrl-C, Ctrl-Break or closing the window ends the process.
+#ifndef ACTREP_HOST_WINDOWS_CONSOLE_H_
+#define ACTREP_HOST_WINDOWS_CONSOLE_H_
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/screen.h"
+
+namespace actrep {
+
+class WindowsConsole final : public HostScreen {
+ public:
+  enum class Output { virtual_terminal, console_calls };
+
+  // The console of the process, or nullptr when it has none (a scheduled task, a service).
+  static std::unique_ptr<WindowsConsole> open_process_console();
+  // A console on the screen buffer `handle` (a HANDLE), with virtual-terminal sequences when
+  // `preferred` asks for them and the console takes them.
+  WindowsConsole(void* handle, bool owns_handle, Output preferred = Output::virtual_terminal);
+  ~WindowsConsole() override;
+  WindowsConsole(const WindowsConsole&) = delete;
+  WindowsConsole& operator=(const WindowsConsole&) = delete;
+
+  Output output() const { return output_; }
+
+  ScreenSize size() const override { return size_; }
+  // The console is not asked where its cursor stands.
+  std::optional<ScreenPosition> start_cursor() const override { return std::nullopt; }
+  void put(ScreenPosition at, std::string_view chars) override;
+  void new_line(ScreenPosition cursor, bool scrolled) override;
+  void clear() override;
+  void set_cursor(ScreenPosition cursor) override;
+  void set_cursor_visible(bool visible) override;
+  void flush() override;
+  void finish(ScreenPosition cursor) override;
+
+ private:
+  int shown_row(int row) const { return row < size_.rows ? row : size_.rows - 1; }
+  void write_console(std::string_view bytes);
+  void move_to(ScreenPosition at);
+
+  void* handle_;
+  bool owns_handle_;
+  Output output_ = Output::console_calls;
+  bool finished_ = false;
+  ScreenSize size_ = {80, 25};
+  // The window's top left cell in the screen buffer, taken at the first clear; until then
+  // output follows the console's cursor.
+  bool cleared_ = false;
+  short origin_column_ = 0;
+  short origin_row_ = 0;
+  std::optional<ScreenPosition> vt_cursor_;  // where the cursor is after the pending bytes
+  std::string pending_;                       // virtual-terminal bytes not yet written
+};
+
+}  // namespace actrep
+
+#endif  // ACTREP_HOST_WINDOWS_CONSOLE_H_
