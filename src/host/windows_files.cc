@@ -188,8 +188,9 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
   std::wstring path;
   if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
   // Opened without emptying it, so that nothing changes before it is known not to be a file
-  // that the run reads. A file with the read-only attribute, or a folder of that name, fails
-  // here with access denied.
+  // that the run reads, nor a read-only one. A folder of that name fails here with access
+  // denied, and so does a file with the read-only attribute, except where the file system
+  // lets an administrator write it (wine run as root): that file is refused below.
   HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -202,6 +203,12 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
       const DWORD error = ::GetLastError();
       ::CloseHandle(h);
       return status_for_windows_error(error, WindowsFileCall::create);
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileInformationByHandle(h, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      ::CloseHandle(h);
+      return HostStatus::dos(dos_code::kAccessDenied);
     }
     for (const OpenFile& other : files_) {
       if (other.handle != nullptr && other.reading && other.identity == file.identity) {
