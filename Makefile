@@ -12,7 +12,12 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CXX_COMPILER ?=
 DEMO_DRIVE := $(BUILD)/demo-drive
 
-.PHONY: all build demo test sanitize fuzz bench package setup clean
+# The Windows build: actrep.exe and actrep-view.exe, cross-compiled with mingw-w64 and tested
+# under wine in a prefix of the build's own.
+WINDOWS_BUILD := build-windows
+
+.PHONY: all build demo test sanitize fuzz bench package setup clean windows windows-test \
+	windows-package
 
 all: build
 
@@ -71,5 +76,21 @@ SLOW_RUNS ?= 3
 bench: build
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
+$(WINDOWS_BUILD)/CMakeCache.txt: | setup
+	cmake -S . -B $(WINDOWS_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DACTREP_LINUX_BUILD=$(abspath $(BUILD))
+
+windows: setup $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j 8
+
+# The suite under wine, and the end-to-end runs of actrep.exe, whose reports are compared with
+# those of the Linux build.
+windows-test: windows build
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j 8
+
+# A .zip of both programs, the README, the licence and the nightly task, in $(WINDOWS_BUILD)/.
+windows-package: windows
+	cmake --build $(WINDOWS_BUILD) --target package
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc
+	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc $(WINDOWS_BUILD)

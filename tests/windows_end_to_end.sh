@@ -123,6 +123,24 @@ release
 expect_status 0
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
 
+# The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix.
+case_name="contrib/actrep-nightly.cmd"
+dosbox_c=$WINEPREFIX/drive_c/DOSBox/C
+rm -rf "$WINEPREFIX/drive_c/DOSBox"
+new_drive "$dosbox_c"
+mkdir -p "$scratch/task"
+cp "$actrep" "$source_dir/contrib/actrep-nightly.cmd" "$scratch/task/"
+(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 0
+cmp -s "$dosbox_c/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+rm "$dosbox_c/WC30/ACTIVITY.001"
+(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 53
+expect_windows_error "Error 53  at pgm-ctr: 167 "
+rm -rf "$WINEPREFIX/drive_c/DOSBox"
+
 # The same report bytes as the Linux program.
 if [ -z "$linux_build" ]; then
   echo "no Linux build given: the reports are not compared with the Linux program's"
