@@ -12,15 +12,19 @@ command -v tmux >/dev/null 2>&1 || { echo "SKIP: no tmux"; exit 77; }
 make_scratch wincon
 : "${WINEPREFIX:=$(dirname "$actrep")/wine-prefix}"
 export WINEPREFIX WINEDEBUG=-all
-socket=actrep-wincon-$$
-trap 'tmux -L "$socket" kill-server 2>/dev/null; chmod -R u+w "$scratch"; rm -rf "$scratch"' EXIT
+panes=0
+socket=
+trap '[ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 
 # Wine shows a program's console on its own standard output, so the runs leave that alone.
 # Runs $1 (a shell command) in a fresh 90x30 pane and waits until it has written
 # $scratch/done; the pane's text is then in $scratch/pane.
 in_pane() {
   rm -f "$scratch/done"
-  tmux -L "$socket" kill-server 2>/dev/null
+  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
+  # A server of its own for each run, so that none waits for the last one to go.
+  panes=$((panes + 1))
+  socket=actrep-wincon-$$-$panes
   tmux -L "$socket" new-session -d -x 90 -y 30 "$1; echo \$? >$scratch/done; sleep 60"
   i=0
   while [ ! -e "$scratch/done" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done

@@ -77,9 +77,9 @@ std::string cursor_position(ScreenPosition at) {
 // sequence is written on a fresh screen buffer, which is never shown, and must not move its
 // cursor.
 bool interprets_sequences(DWORD mode) {
-  HANDLE probe = ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             CONSOLE_TEXTMODE_BUFFER, nullptr);
+  HANDLE probe =
+      ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return false;
   bool interprets = false;
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -97,9 +97,9 @@ bool interprets_sequences(DWORD mode) {
 
 std::unique_ptr<WindowsConsole> WindowsConsole::open_process_console() {
   if (::GetConsoleWindow() == nullptr) return nullptr;
-  HANDLE handle = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+  HANDLE handle =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   DWORD mode = 0;
   CONSOLE_SCREEN_BUFFER_INFO info;
@@ -189,10 +189,8 @@ void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
   const COORD cell{static_cast<SHORT>(origin_column_ + at.column),
                    static_cast<SHORT>(origin_row_ + row)};
   DWORD n = 0;
-  ::WriteConsoleOutputCharacterA(handle_, shown.data(), static_cast<DWORD>(shown.size()), cell,
-                                 &n);
-  ::FillConsoleOutputAttribute(handle_, kPageAttribute, static_cast<DWORD>(shown.size()), cell,
-                               &n);
+  ::WriteConsoleOutputCharacterA(handle_, shown.data(), static_cast<DWORD>(shown.size()), cell, &n);
+  ::FillConsoleOutputAttribute(handle_, kPageAttribute, static_cast<DWORD>(shown.size()), cell, &n);
 }
 
 void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {

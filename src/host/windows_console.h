@@ -65,7 +65,7 @@ class WindowsConsole final : public HostScreen {
   short origin_column_ = 0;
   short origin_row_ = 0;
   std::optional<ScreenPosition> vt_cursor_;  // where the cursor is after the pending bytes
-  std::string pending_;                       // virtual-terminal bytes not yet written
+  std::string pending_;                      // virtual-terminal bytes not yet written
 };
 
 }  // namespace actrep

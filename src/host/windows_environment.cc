@@ -13,8 +13,8 @@ std::string drive_root() {
   // too small, and 0 when the variable is unset or empty.
   std::wstring value(64, L'\0');
   for (;;) {
-    const DWORD n = ::GetEnvironmentVariableW(L"ACTREP_ROOT", value.data(),
-                                              static_cast<DWORD>(value.size()));
+    const DWORD n =
+        ::GetEnvironmentVariableW(L"ACTREP_ROOT", value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) break;
     if (n < value.size()) {
       value.resize(n);

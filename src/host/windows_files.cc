@@ -53,8 +53,8 @@ std::wstring long_form(std::wstring full) {
 }
 
 bool disk_full(DWORD code) {
-  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL ||
-         code == kDiskQuotaExceeded || code == ERROR_FILE_TOO_LARGE;
+  return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == kDiskQuotaExceeded ||
+         code == ERROR_FILE_TOO_LARGE;
 }
 
 }  // namespace
@@ -101,8 +101,7 @@ HostStatus status_for_windows_error(std::uint32_t code, WindowsFileCall call) {
 WindowsFiles::WindowsFiles(std::string_view root) {
   std::wstring wide = widen(root.empty() ? std::string_view("\\") : root);
   std::wstring full(MAX_PATH, L'\0');
-  DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(),
-                               nullptr);
+  DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
   if (n >= full.size()) {
     full.resize(n);
     n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -171,10 +170,9 @@ HostStatus WindowsFiles::open_existing(std::string_view dos_name, HostHandle* ha
   std::wstring path;
   if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
   // A folder of that name fails here with access denied, as DOS denies it.
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_READ,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN,
-                           nullptr);
+  HANDLE h = ::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     return status_for_windows_error(::GetLastError(), WindowsFileCall::open);
   }
@@ -226,8 +224,7 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
   return HostStatus::success();
 }
 
-HostStatus WindowsFiles::read(HostHandle handle, char* buffer, std::size_t size,
-                              std::size_t* got) {
+HostStatus WindowsFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
   OpenFile* file = find(handle);
   *got = 0;
   if (file == nullptr || !file->reading) return HostStatus::dos(6);  // invalid handle

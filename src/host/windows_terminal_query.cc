@@ -26,8 +26,8 @@ bool standard_output_is_terminal() {
     return false;
   }
   if (g_output != nullptr) return true;  // already switched
-  if (!::SetConsoleMode(output, mode | ENABLE_PROCESSED_OUTPUT |
-                                    ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  if (!::SetConsoleMode(output,
+                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     return false;
   }
   g_output = output;
