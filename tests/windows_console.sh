@@ -14,14 +14,20 @@ make_scratch wincon
 export WINEPREFIX WINEDEBUG=-all
 panes=0
 socket=
-trap '[ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
+# Ends the pane's server and removes its socket.
+end_server() {
+  [ -n "$socket" ] || return 0
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
+trap 'end_server; rm -rf "$scratch"' EXIT
 
 # Wine shows a program's console on its own standard output, so the runs leave that alone.
 # Runs $1 (a shell command) in a fresh 90x30 pane and waits until it has written
 # $scratch/done; the pane's text is then in $scratch/pane.
 in_pane() {
   rm -f "$scratch/done"
-  [ -n "$socket" ] && tmux -L "$socket" kill-server 2>/dev/null
+  end_server
   # A server of its own for each run, so that none waits for the last one to go.
   panes=$((panes + 1))
   socket=actrep-wincon-$$-$panes
