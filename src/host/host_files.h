@@ -2,7 +2,7 @@
 //
 // Every open, create, read, write and close of the program passes through this one
 // interface, so that the real file system (posix_files.h) and an in-memory one for the
-// tests (memory_files.h) can stand behind it, and so that a test can make any single call
+// tests (testing/memory_files.h) can stand behind it, and so that a test can make any single call
 // fail. An implementation never throws: it reports how the call went as a HostStatus, which
 // the support turns into an error number (system_call.h).
 #ifndef ACTREP_HOST_HOST_FILES_H_

@@ -39,8 +39,6 @@ class WindowsConsole final : public HostScreen {
   Output output() const { return output_; }
 
   ScreenSize size() const override { return size_; }
-  // The console is not asked where its cursor stands.
-  std::optional<ScreenPosition> start_cursor() const override { return std::nullopt; }
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;

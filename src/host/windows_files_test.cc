@@ -46,7 +46,7 @@ TEST(WindowsErrors, BecomeTheErrorNumbersOfTheSameDosCodes) {
       {12345, C::open, 51},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(call_system(status_for_windows_error(c.code, c.call)), c.number) << c.code;
+    EXPECT_EQ(error_number_of_host_status(status_for_windows_error(c.code, c.call)), c.number) << c.code;
   }
 }
 
@@ -186,7 +186,7 @@ TEST_F(WindowsFilesTest, FailuresOfOpeningAndCreating) {
     HostHandle handle = -1;
     const HostStatus status =
         c.create ? files.create(c.dos_name, &handle) : files.open_existing(c.dos_name, &handle);
-    EXPECT_EQ(call_system(status), c.number) << c.dos_name;
+    EXPECT_EQ(error_number_of_host_status(status), c.number) << c.dos_name;
   }
   EXPECT_EQ(content("WC30/DISP/READONLY.BBS"), "keep");
 }
@@ -197,7 +197,7 @@ TEST_F(WindowsFilesTest, AReportHeldWithoutSharingIsASharingConflict) {
   ASSERT_NE(other, INVALID_HANDLE_VALUE);
   WindowsFiles files(root_.string());
   HostHandle handle;
-  EXPECT_EQ(call_system(files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)), 51);
+  EXPECT_EQ(error_number_of_host_status(files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)), 51);
   ::CloseHandle(other);
   EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "shown to a caller");
 }
@@ -211,7 +211,7 @@ TEST_F(WindowsFilesTest, TheReportIsNeverTheLog) {
   HostHandle log;
   ASSERT_TRUE(files.open_existing("\\WC30\\ACTIVITY.001", &log).ok());
   HostHandle report;
-  EXPECT_EQ(call_system(files.create("\\WC30\\DISP\\HELLO9.BBS", &report)), 75);
+  EXPECT_EQ(error_number_of_host_status(files.create("\\WC30\\DISP\\HELLO9.BBS", &report)), 75);
   EXPECT_EQ(content("WC30/ACTIVITY.001"), "a call\r\n");
   ASSERT_TRUE(files.close(log).ok());
   // Once the log is closed, that name is an ordinary report again.
@@ -226,16 +226,16 @@ TEST_F(WindowsFilesTest, NamesStayUnderTheRoot) {
   ASSERT_TRUE(files.host_path("\\..\\..\\WC30\\.\\X\\..\\ACTIVITY.001", &path).ok());
   EXPECT_EQ(path, files.root() + L"\\WC30\\ACTIVITY.001");
   EXPECT_EQ(path.rfind(L"\\\\?\\", 0), 0u);
-  EXPECT_EQ(call_system(files.host_path("\\..", &path)), 76);
+  EXPECT_EQ(error_number_of_host_status(files.host_path("\\..", &path)), 76);
 }
 
 TEST_F(WindowsFilesTest, HandlesThatNameNothingAreRefused) {
   WindowsFiles files(root_.string());
   char byte;
   std::size_t n = 0;
-  EXPECT_EQ(call_system(files.read(7, &byte, 1, &n)), 51);
-  EXPECT_EQ(call_system(files.write(-1, "x", 1, &n)), 51);
-  EXPECT_EQ(call_system(files.close(0)), 51);
+  EXPECT_EQ(error_number_of_host_status(files.read(7, &byte, 1, &n)), 51);
+  EXPECT_EQ(error_number_of_host_status(files.write(-1, "x", 1, &n)), 51);
+  EXPECT_EQ(error_number_of_host_status(files.close(0)), 51);
 }
 
 }  // namespace
