@@ -123,8 +123,9 @@ WindowsConsole::WindowsConsole(void* handle, bool owns_handle, Output preferred)
              info.srWindow.Bottom - info.srWindow.Top + 1};
   }
   ::GetConsoleCursorInfo(handle_, &saved.cursor);
-  // Line ends are written as CR LF before the first clear, which needs processed output.
-  const DWORD mode = saved.mode | ENABLE_PROCESSED_OUTPUT;
+  // Line ends are written as CR LF before the first clear, which needs processed output, and
+  // output there wraps at the window's edge as on a terminal.
+  const DWORD mode = saved.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
   if (preferred == Output::virtual_terminal && interprets_sequences(mode) &&
       ::SetConsoleMode(handle_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     output_ = Output::virtual_terminal;
@@ -150,9 +151,12 @@ WindowsConsole::~WindowsConsole() {
 
 void WindowsConsole::write_console(std::string_view bytes) { write_all(handle_, bytes); }
 
-void WindowsConsole::move_to(ScreenPosition at) {
+void WindowsConsole::move_to(ScreenPosition page_position) {
   if (!cleared_) return;  // the console's cursor follows the output by itself
-  at = {shown_row(at.row), std::min(at.column, size_.columns - 1)};
+  // A cursor on a row that the window does not show waits on the nearest row it does: the
+  // window itself never moves through the screen buffer.
+  const ScreenPosition at{std::clamp(page_position.row - top_, 0, size_.rows - 1),
+                          std::min(page_position.column, size_.columns - 1)};
   if (output_ == Output::console_calls) {
     ::SetConsoleCursorPosition(handle_, COORD{static_cast<SHORT>(origin_column_ + at.column),
                                               static_cast<SHORT>(origin_row_ + at.row)});
@@ -175,11 +179,11 @@ void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
     }
     return;
   }
-  if (at.column >= size_.columns) return;
+  const int row = at.row - top_;
+  if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
   shown.resize(std::min<std::size_t>(shown.size(), size_.columns - at.column));
-  const int row = shown_row(at.row);
   if (output_ == Output::virtual_terminal) {
-    move_to({row, at.column});
+    move_to(at);
     pending_ += shown;
     vt_cursor_->column += static_cast<int>(shown.size());
     // After the last column the cursor stands in its wrap state: the next move is sent.
@@ -205,31 +209,43 @@ void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {
     return;
   }
   if (scrolled) {
-    const int bottom = std::min(24, size_.rows);  // the window of rows that scrolls
-    if (output_ == Output::virtual_terminal) {
-      // An index (ESC D) on the bottom line of the region scrolls the region alone.
-      pending_ += "\x1b[1;" + std::to_string(bottom) + "r" + cursor_position({bottom - 1, 0}) +
-                  "\x1b"
-                  "D\x1b[r";
-      vt_cursor_.reset();  // resetting the region moves the cursor
-    } else {
-      const SHORT left = origin_column_;
-      const SHORT right = static_cast<SHORT>(origin_column_ + size_.columns - 1);
-      const SMALL_RECT region{left, static_cast<SHORT>(origin_row_ + 1), right,
-                              static_cast<SHORT>(origin_row_ + bottom - 1)};
-      const SMALL_RECT clip{left, origin_row_, right, static_cast<SHORT>(origin_row_ + bottom - 1)};
-      CHAR_INFO blank;
-      blank.Char.AsciiChar = ' ';
-      blank.Attributes = kPageAttribute;
-      if (bottom > 1) {
-        ::ScrollConsoleScreenBufferA(handle_, &region, &clip, COORD{left, origin_row_}, &blank);
-      } else {
-        DWORD n = 0;
-        ::FillConsoleOutputCharacterA(handle_, ' ', size_.columns, COORD{left, origin_row_}, &n);
-      }
-    }
+    // The window of page rows 0 to 23, as far as the console's window shows it.
+    scroll_up(std::min(size_.rows, 24 - top_));
+  } else if (cursor.row - top_ >= size_.rows) {
+    // A window of fewer rows than the page follows the cursor down.
+    scroll_up(size_.rows);
+    ++top_;
   }
   move_to(cursor);
+}
+
+void WindowsConsole::scroll_up(int rows) {
+  if (rows <= 0) return;
+  if (output_ == Output::virtual_terminal) {
+    // An index (ESC D) on the bottom line of the region scrolls the region alone, within the
+    // window.
+    pending_ += "\x1b[1;" + std::to_string(rows) + "r" + cursor_position({rows - 1, 0}) +
+                "\x1b"
+                "D\x1b[r";
+    vt_cursor_.reset();  // resetting the region moves the cursor
+    return;
+  }
+  const SHORT left = origin_column_;
+  const SHORT right = static_cast<SHORT>(origin_column_ + size_.columns - 1);
+  const SHORT bottom = static_cast<SHORT>(origin_row_ + rows - 1);
+  if (rows == 1) {
+    DWORD n = 0;
+    ::FillConsoleOutputCharacterA(handle_, ' ', size_.columns, COORD{left, origin_row_}, &n);
+    ::FillConsoleOutputAttribute(handle_, kPageAttribute, size_.columns, COORD{left, origin_row_},
+                                 &n);
+    return;
+  }
+  const SMALL_RECT region{left, static_cast<SHORT>(origin_row_ + 1), right, bottom};
+  const SMALL_RECT clip{left, origin_row_, right, bottom};
+  CHAR_INFO blank;
+  blank.Char.AsciiChar = ' ';
+  blank.Attributes = kPageAttribute;
+  ::ScrollConsoleScreenBufferA(handle_, &region, &clip, COORD{left, origin_row_}, &blank);
 }
 
 void WindowsConsole::clear() {
@@ -243,6 +259,7 @@ void WindowsConsole::clear() {
     origin_row_ = info.srWindow.Top;
   }
   cleared_ = true;
+  top_ = 0;
   if (output_ == Output::virtual_terminal) {
     pending_ += "\x1b[0;37;40m\x1b[2J\x1b[H";
     vt_cursor_ = ScreenPosition{0, 0};

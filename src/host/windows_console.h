@@ -4,14 +4,16 @@
 // through standard output or standard error, so that redirecting those changes nothing on
 // the screen. Where the console takes virtual-terminal sequences, the page is mirrored with
 // them, as on a terminal; otherwise with the console calls (cells written at positions,
-// regions filled and scrolled). The console is never read from: until the first clear, output
-// follows the console's own cursor; a clear blanks the whole window and the page then stands
-// in its top left corner. Page rows that the window lacks are not drawn, but what is written
-// on them shows on the window's last row, so that a message is always seen; columns that it
-// lacks are cut.
+// regions filled and scrolled). Nothing is read from the console but its size and its
+// settings: until the first clear, output follows the console's own cursor (wrapping at the
+// window's edge, a new line scrolling at its last row); a clear blanks the whole window and
+// the page then stands in its top left corner. Columns that the window lacks are not drawn; a
+// window of fewer than 25 rows scrolls up as the page's cursor goes below its last row, so
+// that the cursor's row, and with it any message, is always seen (host/screen.h).
 //
 // What the program changes (the output mode, the colours, the cursor's visibility) is given
-// back at the end, and also when Ctrl-C, Ctrl-Break or closing the window ends the process.
+// back at the end as it was found, and also when Ctrl-C, Ctrl-Break or closing the window ends
+// the process.
 #ifndef ACTREP_HOST_WINDOWS_CONSOLE_H_
 #define ACTREP_HOST_WINDOWS_CONSOLE_H_
 
@@ -48,9 +50,11 @@ class WindowsConsole final : public HostScreen {
   void finish(ScreenPosition cursor) override;
 
  private:
-  int shown_row(int row) const { return row < size_.rows ? row : size_.rows - 1; }
   void write_console(std::string_view bytes);
-  void move_to(ScreenPosition at);
+  // Moves the console's cursor to the window cell of a page position (after the first clear).
+  void move_to(ScreenPosition page_position);
+  // Scrolls the window's rows 0 to `rows` - 1 up one row; the row that comes in is blank.
+  void scroll_up(int rows);
 
   void* handle_;
   bool owns_handle_;
@@ -62,6 +66,7 @@ class WindowsConsole final : public HostScreen {
   bool cleared_ = false;
   short origin_column_ = 0;
   short origin_row_ = 0;
+  int top_ = 0;                              // the page row on the window's first row
   std::optional<ScreenPosition> vt_cursor_;  // where the cursor is after the pending bytes
   std::string pending_;                      // virtual-terminal bytes not yet written
 };

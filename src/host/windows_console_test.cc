@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/console.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {
@@ -112,19 +113,62 @@ TEST(WindowsConsole, BeforeTheFirstClearOutputFollowsTheConsolesCursor) {
   }
 }
 
-TEST(WindowsConsole, RowsThatTheWindowLacksShowOnItsLastRow) {
+// The same run of the console on a window of each size and on the in-memory display, which
+// draws the page as a terminal of that size shows it: both show the same rows and cursor.
+TEST(WindowsConsole, ShowsWhatATerminalOfItsSizeShows) {
+  struct Case {
+    SHORT columns, rows;
+    int lines;  // lines written after the clear
+    bool message_before_clear;
+  };
+  const Case cases[] = {
+      {80, 25, 30, false},   // the window of rows 0 to 23 scrolls, row 24 stays
+      {80, 4, 6, false},     // the window follows the cursor down, two rows
+      {40, 10, 30, false},   // followed down, then the page's own scroll on the rows shown
+      {30, 25, 3, false},    // columns cut
+      {100, 30, 26, false},  // rows and columns beyond the page stay blank
+      {80, 25, 0, true},     // an error before the first clear, at the console's cursor
+  };
   for (const Output output : {Output::virtual_terminal, Output::console_calls}) {
-    ScreenBuffer buffer(80, 4);
-    SKIP_WITHOUT_CONSOLE(buffer);
-    WindowsConsole display(buffer.handle(), false, output);
-    EXPECT_EQ(display.size().rows, 4);
-    Console console(&display, Switch::unset);
-    console.clear_screen();
-    for (int i = 0; i < 5; ++i) console.end_screen_line();
-    console.write_screen_chars("Error 62  at pgm-ctr: 220 ");
-    console.finish_console();
-    EXPECT_EQ(buffer.row(3, 26), "Error 62  at pgm-ctr: 220 ") << name(output);
-    EXPECT_EQ(buffer.row(4, 5), std::string(5, ' ')) << name(output);  // below the window
+    for (const Case& c : cases) {
+      ScreenBuffer buffer(c.columns, c.rows);
+      SKIP_WITHOUT_CONSOLE(buffer);
+      const ScreenPosition start{2, 5};
+      ::SetConsoleCursorPosition(buffer.handle(), COORD{5, 2});
+      WindowsConsole display(buffer.handle(), false, output);
+      MemoryScreen expected({c.columns, c.rows}, start);
+      ASSERT_EQ(display.size().columns, c.columns);
+      ASSERT_EQ(display.size().rows, c.rows);
+      for (HostScreen* screen :
+           {static_cast<HostScreen*>(&display), static_cast<HostScreen*>(&expected)}) {
+        Console console(screen, Switch::unset);
+        if (c.message_before_clear) {
+          console.end_screen_line();
+          console.write_screen_chars("Error 53  at pgm-ctr: 167 ");
+        } else {
+          console.clear_screen();
+          console.end_screen_line();
+          console.write_screen_text("Reading through ACTIVITY.001 - Please wait");
+          for (int i = 0; i < c.lines; ++i) {
+            console.end_screen_line();
+            console.write_screen_chars("line " + std::to_string(i) + std::string(i, '.'));
+          }
+          console.end_screen_line();
+          console.write_screen_chars("Error 62  at pgm-ctr: 220 ");
+        }
+        console.finish_console();
+      }
+      const std::string what = std::string(name(output)) + ", " + std::to_string(c.columns) + "x" +
+                               std::to_string(c.rows) + ", " + std::to_string(c.lines);
+      for (int row = 0; row < c.rows; ++row) {
+        std::string shown = buffer.row(row, c.columns);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        EXPECT_EQ(shown, expected.line(row)) << what << ", row " << row;
+      }
+      const COORD cursor = buffer.cursor();
+      EXPECT_EQ(cursor.Y, expected.cursor().row) << what;
+      EXPECT_EQ(cursor.X, expected.cursor().column) << what;
+    }
   }
 }
 
