@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "host/windows_text.h"
 
@@ -25,6 +26,16 @@ constexpr DWORD kUserMappedFile = 1224;
 constexpr DWORD kFileCorrupt = 1392;
 constexpr DWORD kDiskCorrupt = 1393;
 constexpr DWORD kDiskQuotaExceeded = 1295;
+
+// A host call that runs out of memory reports it as DOS does; nothing is thrown.
+template <typename Call>
+HostStatus without_throwing(Call call) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return HostStatus::dos(dos_code::kInsufficientMemory);
+  }
+}
 
 // Splits a DOS name at its backslashes (and slashes) and takes "." and ".." by name.
 std::vector<std::string_view> dos_parts(std::string_view dos_name) {
@@ -137,6 +148,12 @@ WindowsFiles::OpenFile* WindowsFiles::find(HostHandle handle) {
   return file.handle != nullptr ? &file : nullptr;
 }
 
+void WindowsFiles::reserve_slot() {
+  const bool any_free = std::any_of(files_.begin(), files_.end(),
+                                    [](const OpenFile& f) { return f.handle == nullptr; });
+  if (!any_free) files_.reserve(files_.size() + 1);
+}
+
 HostHandle WindowsFiles::add(const OpenFile& file) {
   const auto free = std::find_if(files_.begin(), files_.end(),
                                  [](const OpenFile& f) { return f.handle == nullptr; });
@@ -167,61 +184,67 @@ bool WindowsFiles::identify(void* handle, FileIdentity* identity) {
 }
 
 HostStatus WindowsFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
-  std::wstring path;
-  if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
-  // A folder of that name fails here with access denied, as DOS denies it.
-  HANDLE h = ::CreateFileW(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    return status_for_windows_error(::GetLastError(), WindowsFileCall::open);
-  }
-  OpenFile file{h, true, 0, {}};
-  if (!identify(h, &file.identity)) file.identity = {};
-  *handle = add(file);
-  return HostStatus::success();
+  return without_throwing([&] {
+    std::wstring path;
+    if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
+    reserve_slot();  // so that the handle is kept once it is open
+    // A folder of that name fails here with access denied, as DOS denies it.
+    HANDLE h = ::CreateFileW(
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      return status_for_windows_error(::GetLastError(), WindowsFileCall::open);
+    }
+    OpenFile file{h, true, 0, {}};
+    if (!identify(h, &file.identity)) file.identity = {};
+    *handle = add(file);
+    return HostStatus::success();
+  });
 }
 
 HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
-  std::wstring path;
-  if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
-  // Opened without emptying it, so that nothing changes before it is known not to be a file
-  // that the run reads, nor a read-only one. A folder of that name fails here with access
-  // denied, and so does a file with the read-only attribute, except where the file system
-  // lets an administrator write it (wine run as root): that file is refused below.
-  HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) {
-    return status_for_windows_error(::GetLastError(), WindowsFileCall::create);
-  }
-  const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-  OpenFile file{h, false, 0, {}};
-  if (existed) {
-    if (!identify(h, &file.identity)) {
-      const DWORD error = ::GetLastError();
-      ::CloseHandle(h);
-      return status_for_windows_error(error, WindowsFileCall::create);
+  return without_throwing([&] {
+    std::wstring path;
+    if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
+    reserve_slot();
+    // Opened without emptying it, so that nothing changes before it is known not to be a file
+    // that the run reads, nor a read-only one. A folder of that name fails here with access
+    // denied, and so does a file with the read-only attribute, except where the file system
+    // lets an administrator write it (wine run as root): that file is refused below.
+    HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      return status_for_windows_error(::GetLastError(), WindowsFileCall::create);
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileInformationByHandle(h, &info) &&
-        (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      ::CloseHandle(h);
-      return HostStatus::dos(dos_code::kAccessDenied);
-    }
-    for (const OpenFile& other : files_) {
-      if (other.handle != nullptr && other.reading && other.identity == file.identity) {
+    const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
+    OpenFile file{h, false, 0, {}};
+    if (existed) {
+      if (!identify(h, &file.identity)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(h);
+        return status_for_windows_error(error, WindowsFileCall::create);
+      }
+      BY_HANDLE_FILE_INFORMATION info;
+      if (::GetFileInformationByHandle(h, &info) &&
+          (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::CloseHandle(h);
         return HostStatus::dos(dos_code::kAccessDenied);
       }
+      for (const OpenFile& other : files_) {
+        if (other.handle != nullptr && other.reading && other.identity == file.identity) {
+          ::CloseHandle(h);
+          return HostStatus::dos(dos_code::kAccessDenied);
+        }
+      }
+      if (!::SetEndOfFile(h)) {  // the position is 0: the file is emptied
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(h);
+        return status_for_windows_error(error, WindowsFileCall::create);
+      }
     }
-    if (!::SetEndOfFile(h)) {  // the position is 0: the file is emptied
-      const DWORD error = ::GetLastError();
-      ::CloseHandle(h);
-      return status_for_windows_error(error, WindowsFileCall::create);
-    }
-  }
-  *handle = add(file);
-  return HostStatus::success();
+    *handle = add(file);
+    return HostStatus::success();
+  });
 }
 
 HostStatus WindowsFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {

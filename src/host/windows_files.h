@@ -75,6 +75,9 @@ class WindowsFiles final : public HostFiles {
   };
 
   OpenFile* find(HostHandle handle);
+  // Makes room for one more open file, so that add() does not allocate (and cannot fail)
+  // once a handle is open.
+  void reserve_slot();
   HostHandle add(const OpenFile& file);
   static bool identify(void* handle, FileIdentity* identity);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "support/system_call.h"
+#include "testing/allocation_faults.h"
 
 namespace actrep {
 namespace {
@@ -46,7 +47,8 @@ TEST(WindowsErrors, BecomeTheErrorNumbersOfTheSameDosCodes) {
       {12345, C::open, 51},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(error_number_of_host_status(status_for_windows_error(c.code, c.call)), c.number) << c.code;
+    EXPECT_EQ(error_number_of_host_status(status_for_windows_error(c.code, c.call)), c.number)
+        << c.code;
   }
 }
 
@@ -218,6 +220,42 @@ TEST_F(WindowsFilesTest, TheReportIsNeverTheLog) {
   ASSERT_TRUE(files.create("\\WC30\\DISP\\HELLO9.BBS", &report).ok());
   EXPECT_TRUE(files.close(report).ok());
   EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "");
+}
+
+// With no memory left at any allocation of an open or a create, the call reports DOS's
+// insufficient memory, throws nothing and leaves no handle open: the log can then be opened
+// without sharing, and no report has been created. Each allocation fails in turn until the call
+// needs no more.
+TEST_F(WindowsFilesTest, NoMemoryIsInsufficientMemory) {
+  put("WC30/ACTIVITY.001", "log");
+  fs::create_directories(root_ / "WC30/DISP");
+  for (const bool create : {false, true}) {
+    const std::string relative = create ? "WC30/DISP/HELLO9.BBS" : "WC30/ACTIVITY.001";
+    for (std::size_t failing = 0;; ++failing) {
+      WindowsFiles files(root_.string());
+      HostHandle handle = -1;
+      allocation_faults::arm(failing, true);
+      const HostStatus status = create ? files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)
+                                       : files.open_existing("\\WC30\\ACTIVITY.001", &handle);
+      const std::size_t made = allocation_faults::disarm();
+      if (status.ok()) {
+        EXPECT_TRUE(files.close(handle).ok());
+        EXPECT_GT(failing, 0u) << "the call allocates nothing";
+        break;
+      }
+      EXPECT_EQ(status, HostStatus::dos(dos_code::kInsufficientMemory))
+          << create << ", allocation " << failing;
+      if (create) {
+        EXPECT_FALSE(fs::exists(root_ / relative)) << "allocation " << failing;
+      } else {
+        const HANDLE alone = hold(relative, GENERIC_READ, 0);
+        EXPECT_NE(alone, INVALID_HANDLE_VALUE) << "a handle was left open: allocation " << failing;
+        ::CloseHandle(alone);
+      }
+      ASSERT_LT(failing, made) << "the call failed without running out of memory";
+    }
+  }
+  EXPECT_EQ(content("WC30/ACTIVITY.001"), "log");
 }
 
 TEST_F(WindowsFilesTest, NamesStayUnderTheRoot) {
