@@ -2,13 +2,14 @@
 # Whole runs of actrep.exe under wine on real files, started without a console (wine gives
 # none without a terminal), so that an error message goes to standard error with CR LF; and
 # the same report bytes as the Linux program for the example log, an empty log, the fuzz
-# corpus and hostile logs.
-# Usage: windows_end_to_end.sh ACTREP_EXE SOURCE_DIR HOLD_FILE_EXE LINUX_BUILD_DIR
+# corpus and hostile logs; --help and --version of both programs.
+# Usage: windows_end_to_end.sh ACTREP_EXE SOURCE_DIR HOLD_FILE_EXE LINUX_BUILD_DIR VERSION
 set -u
 actrep=$1
 source_dir=$2
 hold_file=$3
 linux_build=${4:-}
+version=$5
 . "$source_dir/tests/lib.sh"
 make_scratch win-e2e
 : "${WINEPREFIX:=$(dirname "$actrep")/wine-prefix}"
@@ -16,9 +17,10 @@ export WINEPREFIX WINEDEBUG=-all
 
 expected_report=$source_dir/tests/data/example_report.bbs
 
-# Runs actrep.exe on $drive (a host path, Z: under wine) from another directory.
+# Runs actrep.exe with the arguments given on $drive (a host path, Z: under wine) from another
+# directory.
 run() {
-  (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
 }
 expect_windows_error() {
@@ -122,6 +124,39 @@ run
 release
 expect_status 0
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+
+# --help and --version: the text on standard output with CR LF line ends, 0, and the drive
+# left as it was.
+new_drive "$scratch/help"
+echo "yesterday's report" >"$drive/WC30/DISP/HELLO9.BBS"
+ls -lR --time-style=full-iso "$drive" >"$scratch/help.listing"
+for arg in --help -h --version -V; do
+  case_name="actrep.exe $arg"
+  run "$arg" ignored
+  expect_status 0
+  [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+  case $arg in
+  --help | -h)
+    printf 'usage: actrep [--help | --version]\r\n' | cmp -s -n 36 - "$scratch/out" ||
+      fail "first line: $(head -n 1 "$scratch/out")"
+    grep -qv "$(printf '\r')\$" "$scratch/out" && fail "a line without CR LF: $(cat "$scratch/out")"
+    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" README.md; do
+      grep -q "$word" "$scratch/out" || fail "the usage does not name $word"
+    done
+    ;;
+  *) printf 'actrep %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")" ;;
+  esac
+  ls -lR --time-style=full-iso "$drive" | cmp -s "$scratch/help.listing" - || fail "the drive changed"
+done
+case_name="actrep.exe --help with standard output on a full device"
+(cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" --help >/dev/full 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 1
+case_name="actrep-view.exe --version"
+(cd "$scratch" && wine "$(dirname "$actrep")/actrep-view.exe" --version >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 0
+printf 'actrep-view %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")"
 
 # The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix.
 case_name="contrib/actrep-nightly.cmd"
