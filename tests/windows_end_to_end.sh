@@ -4,12 +4,14 @@
 # the same report bytes as the Linux program for the example log, an empty log, the fuzz
 # corpus and hostile logs; --help and --version of both programs.
 # Usage: windows_end_to_end.sh ACTREP_EXE SOURCE_DIR HOLD_FILE_EXE LINUX_BUILD_DIR VERSION
+#        WITHOUT_HANDLES_EXE
 set -u
 actrep=$1
 source_dir=$2
 hold_file=$3
 linux_build=${4:-}
 version=$5
+without_handles=$6
 . "$source_dir/tests/lib.sh"
 make_scratch win-e2e
 : "${WINEPREFIX:=$(dirname "$actrep")/wine-prefix}"
@@ -83,6 +85,26 @@ expect_status 75
 expect_windows_error "Error 75  at pgm-ctr: 192 "
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"
+
+# Without any standard handle the run is the same, and its message goes nowhere.
+for log in present missing; do
+  case_name="no standard handles, the log $log"
+  new_drive "$scratch/no-handles-$log"
+  echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
+  [ $log = missing ] && rm "$drive/WC30/ACTIVITY.001"
+  (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$without_handles" "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+  expect_no_output
+  [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+  if [ $log = present ]; then
+    expect_status 0
+    cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+  else
+    expect_status 53
+    [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
+  fi
+  [ "$(ls "$drive/WC30/DISP")" = "HELLO9.BBS" ] || fail "files: $(ls "$drive/WC30/DISP")"
+done
 
 # Starts actrep_hold_file on $2 in mode $1 and waits until it holds the file.
 hold() {
