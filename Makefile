@@ -115,6 +115,8 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 # The suite under wine, and the end-to-end runs of actrep.exe, whose reports are compared with
 # those of the Linux build.
 windows-test: windows build
+	@# wine makes its prefix at its first start: once, before the tests start side by side.
+	env WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wine cmd /c exit
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j 8
 
 # A .zip of both programs, the README, the licence and the nightly task, in $(WINDOWS_BUILD)/.
