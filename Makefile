@@ -117,6 +117,7 @@ windows: $(WINDOWS_BUILD)/CMakeCache.txt
 windows-test: windows build
 	@# wine makes its prefix at its first start: once, before the tests start side by side.
 	env WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wine cmd /c exit
+	env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wineserver -w
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j 8
 
 # A .zip of both programs, the README, the licence and the nightly task, in $(WINDOWS_BUILD)/.
