@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace actrep {
@@ -49,6 +50,23 @@ inline constexpr std::uint8_t kWriteFault = 10;
 inline constexpr std::uint8_t kReadFault = 11;
 }  // namespace critical_code
 
+// What the host knows of its last call that failed (or, for a write, took fewer bytes than it
+// was given), in words for the sysop: the error exit shows it below the error message.
+struct HostFailure {
+  enum class Kind : std::uint8_t {
+    none,            // the host knows nothing more than the status it returned
+    call_failed,     // the call itself failed: `path` is the host file, `reason` why
+    missing_folder,  // the folder `folder` of the name does not exist (`path` was tried)
+    not_a_folder,    // `folder` (host `path`) is a file where the name needs a folder
+    missing_root,    // the host folder `path` that stands for the root of the drive is missing
+  };
+  Kind kind = Kind::none;
+  std::string folder;  // the folder's DOS name, such as "\WC30" ("\" for the root)
+  std::string path;    // the host path tried; empty when the host has none to show
+  std::string reason;  // the host's own words, such as "No such file or directory"
+  friend bool operator==(const HostFailure&, const HostFailure&) = default;
+};
+
 using HostHandle = int;
 
 class HostFiles {
@@ -68,6 +86,10 @@ class HostFiles {
                            std::size_t* put) = 0;
   // Closes the handle. It is given up even when the close reports a failure.
   virtual HostStatus close(HostHandle handle) = 0;
+
+  // What went wrong in the last call that failed or took fewer bytes than given. A host that
+  // keeps no record gives Kind::none, and the support explains the error by its number alone.
+  virtual HostFailure last_failure() const { return {}; }
 };
 
 }  // namespace actrep

@@ -19,10 +19,19 @@ const MemoryFiles::Fault* MemoryFiles::begin_call(Call call, std::string_view na
                                                   std::size_t size) {
   const std::size_t index = calls_.size();
   calls_.push_back({call, std::string(name), size});
+  last_failure_ = {};
   for (const Fault& fault : faults_) {
-    if (fault.call == index) return &fault;
+    if (fault.call == index) {
+      last_failure_ = fault.failure;
+      return &fault;
+    }
   }
   return nullptr;
+}
+
+HostStatus MemoryFiles::fail(HostStatus status, const char* reason) {
+  last_failure_ = {HostFailure::Kind::call_failed, {}, {}, reason};
+  return status;
 }
 
 HostHandle MemoryFiles::add_handle(std::string_view name) {
@@ -33,7 +42,8 @@ HostHandle MemoryFiles::add_handle(std::string_view name) {
 
 HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
   if (const Fault* fault = begin_call(Call::open_existing, dos_name)) return fault->status;
-  if (!files_.contains(dos_name)) return HostStatus::dos(dos_code::kFileNotFound);
+  if (!files_.contains(dos_name))
+    return fail(HostStatus::dos(dos_code::kFileNotFound), "no such file");
   *handle = add_handle(dos_name);
   return HostStatus::success();
 }
@@ -42,7 +52,9 @@ HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
   if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
   auto it = files_.find(dos_name);
   if (it != files_.end()) {
-    if (it->second.read_only) return HostStatus::dos(dos_code::kAccessDenied);
+    if (it->second.read_only) {
+      return fail(HostStatus::dos(dos_code::kAccessDenied), "it is read-only: no one may write it");
+    }
     it->second.content.clear();
   } else {
     files_[std::string(dos_name)] = File{};
@@ -56,7 +68,7 @@ HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, 
   auto it = handles_.find(handle);
   const std::string name = it == handles_.end() ? std::string() : it->second.name;
   if (const Fault* fault = begin_call(Call::read, name, size)) return fault->status;
-  if (it == handles_.end()) return HostStatus::dos(6);  // invalid handle
+  if (it == handles_.end()) return fail(HostStatus::dos(6), "no such handle");
   const std::string& content = files_[name].content;
   const std::size_t position = std::min(it->second.position, content.size());
   *got = std::min(size, content.size() - position);
@@ -71,7 +83,7 @@ HostStatus MemoryFiles::write(HostHandle handle, const char* data, std::size_t s
   auto it = handles_.find(handle);
   const std::string name = it == handles_.end() ? std::string() : it->second.name;
   const Fault* fault = begin_call(Call::write, name, size);
-  if (it == handles_.end()) return HostStatus::dos(6);
+  if (it == handles_.end()) return fail(HostStatus::dos(6), "no such handle");
   std::size_t taken = size;
   if (fault) taken = std::min(size, fault->accepted);
   std::string& content = files_[name].content;
@@ -85,7 +97,7 @@ HostStatus MemoryFiles::close(HostHandle handle) {
   auto it = handles_.find(handle);
   const std::string name = it == handles_.end() ? std::string() : it->second.name;
   const Fault* fault = begin_call(Call::close, name);
-  if (it == handles_.end()) return HostStatus::dos(6);
+  if (it == handles_.end()) return fail(HostStatus::dos(6), "no such handle");
   handles_.erase(it);
   return fault ? fault->status : HostStatus::success();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 namespace actrep {
@@ -106,6 +107,44 @@ std::vector<std::string> split_dos_name(std::string_view dos_name) {
 
 PosixFiles::PosixFiles(std::string root) : root_(root.empty() ? "/" : std::move(root)) {}
 
+HostStatus PosixFiles::fail(HostStatus status, HostFailure failure) const {
+  last_failure_ = std::move(failure);
+  return status;
+}
+
+HostStatus PosixFiles::fail_call(int err, bool writing, std::string path) const {
+  return fail(status_for_errno(err, writing ? Direction::writing : Direction::reading),
+              {HostFailure::Kind::call_failed, {}, std::move(path), std::strerror(err)});
+}
+
+HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
+                                   const std::string& dir) const {
+  using Kind = HostFailure::Kind;
+  std::string folder;  // the DOS name of `dir`
+  for (std::size_t k = 0; k < i; ++k) folder += "\\" + parts[k];
+  if (folder.empty()) folder = "\\";
+  const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
+  struct stat st;
+  if (i == 0 && (err == ENOENT || err == ENOTDIR)) {
+    // Nothing of the name is found when the root itself is wrong: say so rather than blame
+    // the name's first folder.
+    if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      return fail(path_not_found, {Kind::missing_root, "\\", dir, std::strerror(ENOENT)});
+    }
+  }
+  if (err == ENOENT) {
+    return fail(path_not_found, {Kind::missing_folder, folder + (i == 0 ? "" : "\\") + parts[i],
+                                 join(dir, parts[i]), std::strerror(err)});
+  }
+  if (err == ENOTDIR) return fail(path_not_found, {Kind::not_a_folder, folder, dir, {}});
+  return fail_call(err, false, join(dir, parts[i]));
+}
+
+std::string PosixFiles::path_of(HostHandle handle) const {
+  auto it = paths_.find(handle);
+  return it == paths_.end() ? std::string() : it->second;
+}
+
 HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, bool* exists) const {
   std::vector<std::string> parts = split_dos_name(dos_name);
   // "." and ".." are taken as DOS takes them, by name; the root has no parent.
@@ -130,8 +169,7 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, boo
       *exists = false;
       return HostStatus::success();
     }
-    if (err == ENOENT) return HostStatus::dos(dos_code::kPathNotFound);
-    if (err != 0) return status_for_errno(err, Direction::reading);
+    if (err != 0) return fail_lookup(err, kept, i, current);
     current = join(current, found);
   }
   *path = std::move(current);
@@ -143,19 +181,21 @@ HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* hand
   std::string path;
   bool exists = false;
   if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) return status;
-  if (!exists) return HostStatus::dos(dos_code::kFileNotFound);
+  if (!exists) return fail_call(ENOENT, false, path);
   int fd;
   do {
     fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return status_for_errno(errno, Direction::reading);
+  if (fd < 0) return fail_call(errno, false, path);
   struct stat st;
   if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     // A directory is no file to read: DOS denies access to it.
     ::close(fd);
-    return HostStatus::dos(dos_code::kAccessDenied);
+    return fail(HostStatus::dos(dos_code::kAccessDenied),
+                {HostFailure::Kind::call_failed, {}, path, "it is a folder, not a file"});
   }
   *handle = fd;
+  paths_[fd] = path;
   return HostStatus::success();
 }
 
@@ -169,7 +209,12 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
       // A directory of that name, or a file that nobody may write, is read-only in the DOS
       // sense: the create is refused and the file keeps its content, also for root.
       if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return HostStatus::dos(dos_code::kAccessDenied);
+        return fail(HostStatus::dos(dos_code::kAccessDenied),
+                    {HostFailure::Kind::call_failed,
+                     {},
+                     path,
+                     S_ISDIR(st.st_mode) ? "it is a folder, not a file"
+                                         : "it is read-only: no one may write it"});
       }
     }
   }
@@ -178,10 +223,12 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    if (errno == ENOENT) return HostStatus::dos(dos_code::kPathNotFound);
-    return status_for_errno(errno, Direction::writing);
+    const int err = errno;
+    const HostStatus status = fail_call(err, true, path);
+    return err == ENOENT ? HostStatus::dos(dos_code::kPathNotFound) : status;
   }
   *handle = fd;
+  paths_[fd] = path;
   return HostStatus::success();
 }
 
@@ -192,7 +239,7 @@ HostStatus PosixFiles::read(HostHandle handle, char* buffer, std::size_t size, s
   } while (n < 0 && errno == EINTR);
   if (n < 0) {
     *got = 0;
-    return status_for_errno(errno, Direction::reading);
+    return fail_call(errno, false, path_of(handle));
   }
   *got = static_cast<std::size_t>(n);
   return HostStatus::success();
@@ -203,26 +250,36 @@ HostStatus PosixFiles::write(HostHandle handle, const char* data, std::size_t si
   // One DOS write: the host may take the bytes in several pieces, but a full disk ends the
   // write with what it took, as DOS reports it.
   std::size_t done = 0;
+  int full = ENOSPC;  // why the write took fewer bytes, when it did
   while (done < size) {
     const ssize_t n = ::write(handle, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
+    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
+      full = errno;
+      break;
+    }
     if (n < 0) {
       *put = done;
-      return status_for_errno(errno, Direction::writing);
+      return fail_call(errno, true, path_of(handle));
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   *put = done;
+  if (done < size) {
+    fail(HostStatus::success(), {HostFailure::Kind::call_failed,
+                                 {},
+                                 path_of(handle),
+                                 full == ENOSPC ? "the disk is full" : std::strerror(full)});
+  }
   return HostStatus::success();
 }
 
 HostStatus PosixFiles::close(HostHandle handle) {
   // The descriptor is gone after close() whatever it returns; EINTR is no failure then.
-  if (::close(handle) != 0 && errno != EINTR) {
-    return status_for_errno(errno, Direction::writing);
-  }
+  const std::string path = path_of(handle);
+  paths_.erase(handle);
+  if (::close(handle) != 0 && errno != EINTR) return fail_call(errno, true, path);
   return HostStatus::success();
 }
 

@@ -9,8 +9,10 @@
 #ifndef ACTREP_HOST_POSIX_FILES_H_
 #define ACTREP_HOST_POSIX_FILES_H_
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_files.h"
 
@@ -27,6 +29,7 @@ class PosixFiles final : public HostFiles {
   HostStatus write(HostHandle handle, const char* data, std::size_t size,
                    std::size_t* put) override;
   HostStatus close(HostHandle handle) override;
+  HostFailure last_failure() const override { return last_failure_; }
 
   // The host path that `dos_name` names: its directories found without regard to case (they
   // must exist), and its last part the existing entry that matches, or the name as given when
@@ -34,7 +37,19 @@ class PosixFiles final : public HostFiles {
   HostStatus resolve(std::string_view dos_name, std::string* path, bool* exists) const;
 
  private:
+  // Keeps `failure` for last_failure() and returns `status`.
+  HostStatus fail(HostStatus status, HostFailure failure) const;
+  // The failure of a call on the host file `path` with `err`, in DOS terms.
+  HostStatus fail_call(int err, bool writing, std::string path) const;
+  // Why `parts[i]` could not be looked up in the host folder `dir`, which the parts before it
+  // name.
+  HostStatus fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
+                         const std::string& dir) const;
+  std::string path_of(HostHandle handle) const;
+
   std::string root_;
+  std::map<HostHandle, std::string> paths_;  // the host path of each open handle
+  mutable HostFailure last_failure_;
 };
 
 }  // namespace actrep

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -109,6 +111,60 @@ TEST_F(PosixFilesTest, FailuresInDosTerms) {
   EXPECT_EQ(content("WC30/DISP/LOCKED.BBS"), "keep me");
 }
 
+// What the host tells of each failure: the folder at fault, the host path tried, the reason.
+TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
+  using Kind = HostFailure::Kind;
+  put("WC30/ACTIVITY.001", "log");
+  put("WC30/PLAIN", "a file");
+  fs::create_directories(root_ / "WC30/ADIR");
+  put("WC30/DISP/LOCKED.BBS", "keep me");
+  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read);
+  const std::string not_found = std::strerror(ENOENT);
+  struct Case {
+    const char* root;  // under the test's folder
+    bool create;
+    const char* name;
+    HostFailure expected;  // its path under the test's folder
+  };
+  const Case cases[] = {
+      {"", false, "\\WC30\\MISSING", {Kind::call_failed, "", "WC30/MISSING", not_found}},
+      {"", false, "\\NOPE\\ACTIVITY.001", {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
+      {"",
+       true,
+       "\\WC30\\NOPE\\HELLO9.BBS",
+       {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found}},
+      {"", false, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"", true, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"",
+       false,
+       "\\WC30\\ADIR",
+       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
+      {"",
+       true,
+       "\\WC30\\ADIR",
+       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
+      {"",
+       true,
+       "\\WC30\\DISP\\LOCKED.BBS",
+       {Kind::call_failed, "", "WC30/DISP/LOCKED.BBS", "it is read-only: no one may write it"}},
+      // A root that is missing, or a file: the name's own folders are not blamed.
+      {"MISSING", false, "\\WC30\\ACTIVITY.001", {Kind::missing_root, "\\", "MISSING", not_found}},
+      {"WC30/PLAIN/C", true, "\\WC30\\X", {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
+      {"WC30/PLAIN", false, "\\WC30\\ACTIVITY.001", {Kind::not_a_folder, "\\", "WC30/PLAIN", ""}},
+  };
+  for (const Case& c : cases) {
+    PosixFiles files((root_ / c.root).string());
+    HostHandle handle = -1;
+    const HostStatus status =
+        c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
+    EXPECT_FALSE(status.ok()) << c.name;
+    HostFailure expected = c.expected;
+    expected.path = (root_ / expected.path).string();
+    EXPECT_EQ(files.last_failure(), expected)
+        << (c.create ? "create " : "open ") << c.name << " under " << c.root;
+  }
+}
+
 TEST_F(PosixFilesTest, DotDotStopsAtTheRoot) {
   put("WC30/ACTIVITY.001", "log");
   PosixFiles files((root_ / "WC30").string());
@@ -128,6 +184,8 @@ TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
   std::size_t put_bytes = 99;
   EXPECT_TRUE(files.write(handle, "abc", 3, &put_bytes).ok());
   EXPECT_EQ(put_bytes, 0u);
+  EXPECT_EQ(files.last_failure(), (HostFailure{HostFailure::Kind::call_failed, "",
+                                               (root_ / "D/FULL").string(), "the disk is full"}));
   EXPECT_TRUE(files.close(handle).ok());
 }
 

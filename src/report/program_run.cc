@@ -11,8 +11,8 @@ namespace actrep {
 
 void run_report(ChannelTable& channels, Console& console) {
   EventCounts counts;
-  channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog);
-  channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport);
+  channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog, kLogLabel);
+  channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport, kReportLabel);
   show_progress(console);
   scan_log(channels.reader(kLogChannel, locations::kReadItem), counts, locations::kReadItem);
   end_progress(console);

@@ -9,6 +9,7 @@
 #include "host/memory_files.h"
 #include "host/memory_screen.h"
 #include "report/report_layout.h"
+#include "support/failure_text.h"
 
 namespace actrep {
 namespace {
@@ -135,9 +136,76 @@ TEST(ProgramRun, MissingLogLeavesTheReportAlone) {
   host.add_file(kReport, "old");
   const Outcome outcome = run(host);
   EXPECT_EQ(outcome.status, 53);
-  EXPECT_EQ(outcome.messages, std::vector<std::string>{"Error 53  at pgm-ctr: 167 \n"});
+  EXPECT_EQ(outcome.messages,
+            std::vector<std::string>{"Error 53  at pgm-ctr: 167 \n"
+                                     "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: no "
+                                     "such file\n"});
   EXPECT_EQ(host.file(kReport), "old");
   EXPECT_EQ(host.calls().size(), 1u);  // the open of the log, nothing else
+}
+
+// What the host tells of a failure reaches the line below the message: the operation, the
+// file, and the host path and reason, or the folder at fault.
+TEST(ProgramRun, TheExplanationSaysWhatFailedAndWhy) {
+  using Kind = HostFailure::Kind;
+  const std::string log = "Zmodem\r\n";
+  MemoryFiles clean;
+  clean.add_file(kLog, log);
+  ASSERT_EQ(run(clean).status, 0);
+  std::size_t first_write = 0;
+  while (clean.calls().at(first_write).call != Call::write) ++first_write;
+  ASSERT_EQ(clean.calls().at(2).call, Call::create);  // after the open and its first block
+
+  struct Case {
+    std::optional<MemoryFiles::Fault> fault;
+    bool read_only_report;
+    const char* message;
+    const char* explanation;
+  };
+  const Case cases[] = {
+      {MemoryFiles::Fault{0, HostStatus::dos(3), 0, {Kind::missing_root, "\\", "/srv/bbz/c", ""}},
+       false, "Error 76  at pgm-ctr: 167 ",
+       "actrep: cannot open the log: the root of drive C: (/srv/bbz/c) does not exist: check "
+       "ACTREP_ROOT"},
+      {MemoryFiles::Fault{
+           0, HostStatus::dos(3), 0, {Kind::missing_folder, "\\WC30", "/b/WC30", ""}},
+       false, "Error 76  at pgm-ctr: 167 ",
+       "actrep: cannot open the log: the folder C:\\WC30 (/b/WC30) does not exist"},
+      {MemoryFiles::Fault{0, HostStatus::dos(3), 0, {Kind::not_a_folder, "\\WC30", "/b/WC30", ""}},
+       false, "Error 76  at pgm-ctr: 167 ",
+       "actrep: cannot open the log: C:\\WC30 (/b/WC30) is not a folder"},
+      {MemoryFiles::Fault{1,
+                          HostStatus::critical(11),
+                          0,
+                          {Kind::call_failed, "", "/b/WC30/ACTIVITY.001", "Input/output error"}},
+       false, "Error 72  at pgm-ctr: 167 ",
+       "actrep: cannot read the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): Input/output "
+       "error"},
+      {MemoryFiles::Fault{
+           2, HostStatus::dos(3), 0, {Kind::missing_folder, "\\WC30\\DISP", "/b/WC30/DISP", ""}},
+       false, "Error 76  at pgm-ctr: 192 ",
+       "actrep: cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) does not "
+       "exist"},
+      {std::nullopt, true, "Error 75  at pgm-ctr: 192 ",
+       "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it is read-only: no one may "
+       "write it"},
+      {MemoryFiles::Fault{first_write,
+                          HostStatus::success(),
+                          0,
+                          {Kind::call_failed, "", "/b/WC30/DISP/HELLO9.BBS", "the disk is full"}},
+       false, "Error 61  at pgm-ctr: 877 ",
+       "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): the "
+       "disk is full"},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles host;
+    host.add_file(kLog, log);
+    if (c.read_only_report) host.add_file(kReport, "old", true);
+    if (c.fault) host.inject(*c.fault);
+    const Outcome outcome = run(host);
+    EXPECT_EQ(outcome.messages,
+              std::vector<std::string>{std::string(c.message) + "\n" + c.explanation + "\n"});
+  }
 }
 
 const char* call_name(Call call) {
@@ -190,6 +258,7 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
   struct Step {
     Location location;
     std::size_t written_before;  // report bytes written by the calls before this one
+    std::string failed;          // how the explanation names the failed operation
   };
   std::vector<Step> steps;
   std::size_t open_log = calls.size(), create_report = calls.size(), writes = 0, written = 0;
@@ -223,7 +292,10 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
         location = call.name == kLog ? 1326 : 1332;
         break;
     }
-    steps.push_back({location, written});
+    // The first block of the log is fetched by its opening, but it is a read that fails.
+    steps.push_back({location, written,
+                     std::string("cannot ") + call_name(call.call) +
+                         (call.name == kLog ? " the log C:" : " the report C:") + call.name});
     if (call.call == Call::write) written += call.size;
   }
   ASSERT_EQ(writes, 58u);
@@ -278,9 +350,12 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
 
           const Location location = steps[failing].location;
           EXPECT_EQ(outcome.status, failure.number) << name;
+          // The host tells nothing more than the status: the number's own text explains it.
           EXPECT_EQ(outcome.messages,
                     std::vector<std::string>{"Error " + std::to_string(failure.number) +
-                                             "  at pgm-ctr: " + std::to_string(location) + " \n"})
+                                             "  at pgm-ctr: " + std::to_string(location) +
+                                             " \nactrep: " + steps[failing].failed + ": " +
+                                             std::string(error_reason(failure.number)) + "\n"})
               << name;
 
           std::optional<std::string> report;  // nothing before the report is created
@@ -322,17 +397,27 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
   struct Case {
     std::size_t call;  // the host call made to fail
     std::vector<std::string> lines;
+    int cursor_row;  // where the display is handed back, at the start of the row
   };
   const Case cases[] = {
       // The log cannot be opened: the screen is not cleared; the message goes below the
-      // cursor's line.
-      {0, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", "before"}},
-      // The read fails during the scan: below the progress message.
+      // cursor's line, and the explanation below the message.
+      {0,
+       {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167",
+        "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: the file does not exist", ""},
+       4},
+      // The read fails during the scan: below the progress message. The explanation is
+      // longer than the row.
       {3,
        {"", "", "Reading through ACTIVITY.001 - Please wait", "", "", "Error 72  at pgm-ctr: 220",
-        ""}},
+        "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the d", "isk",
+        ""},
+       8},
       // A write of the report fails (the line end of line 3): on a cleared screen.
-      {10, {"", "Error 61  at pgm-ctr: 909", "", ""}},
+      {10,
+       {"", "Error 61  at pgm-ctr: 909",
+        "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS: the disk is full", ""},
+       3},
   };
   for (const Case& c : cases) {
     MemoryFiles host;
@@ -351,6 +436,9 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
       EXPECT_EQ(screen.line(static_cast<int>(row)), c.lines[row])
           << "call " << c.call << ", row " << row;
     }
+    // The display is handed back at the start of the line after the explanation.
+    EXPECT_EQ(screen.cursor().row, c.cursor_row) << "call " << c.call;
+    EXPECT_EQ(screen.cursor().column, 0) << "call " << c.call;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "support/termination.h"
 
+#include "support/failure_text.h"
 #include "support/number_text.h"
 
 namespace actrep {
@@ -7,10 +8,17 @@ namespace {
 
 void report_error(const RunError& error, Console& console, const ErrorOutput& errors) {
   const std::string message = error_message(error);
+  const std::string explanation = explanation_line(error);
   console.end_screen_line();
   console.write_screen_chars(message);
-  // With nowhere to show it, the message must still reach whoever reads the job's output.
-  if (!console.has_display()) errors(message + "\n");
+  console.end_screen_line();
+  console.write_screen_chars(explanation);
+  // The shell's prompt that follows the run starts a line of its own. (A line that filled the
+  // row has ended already.)
+  if (console.state().cursor.column != 0) console.end_screen_line();
+  // With nowhere to show them, the lines must still reach whoever reads the job's output: in
+  // one piece, so that nothing else comes between them.
+  if (!console.has_display()) errors(message + "\n" + explanation + "\n");
 }
 
 }  // namespace

@@ -23,36 +23,65 @@ TEST(Termination, MessageGoesBelowTheCursorAndTheScreenIsHandedBack) {
   const int status = run_to_end(
       channels, console,
       [] {
-        throw RunError{53, 167};
+        throw RunError{53, 167, "cannot open the log C:\\WC30\\ACTIVITY.001: no such file"};
       },
       [&](std::string_view text) { errors += text; });
   EXPECT_EQ(status, 53);
   EXPECT_EQ(screen.line(3), "C:\\BBS> actrep");
   EXPECT_EQ(screen.line(4), "Error 53  at pgm-ctr: 167");
   EXPECT_EQ(console.row_text(4).substr(0, 27), "Error 53  at pgm-ctr: 167  ");
-  EXPECT_EQ(console.state().cursor.column, 26);  // no line end after the message
+  EXPECT_EQ(screen.line(5), "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: no such file");
+  // The shell's prompt comes at the start of the line after the explanation.
+  EXPECT_EQ(screen.cursor().row, 6);
+  EXPECT_EQ(screen.cursor().column, 0);
   EXPECT_TRUE(screen.finished());
   EXPECT_EQ(errors, "");  // with a display, the error output stays untouched
 }
 
-TEST(Termination, WithoutADisplayTheMessageGoesToTheErrorOutput) {
+// An explanation longer than the row wraps; one that fills its last row exactly leaves the
+// cursor at the start of the next line, with no blank line after it.
+TEST(Termination, LongExplanationWrapsAndTheCursorEndsAtALineStart) {
+  for (const std::size_t length : {100, 160}) {
+    MemoryFiles files;
+    ChannelTable channels(files);
+    MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+    Console console(&screen, Switch::unset);
+    const std::string words(length - 8, 'w');  // "actrep: " makes up the rest
+    run_to_end(
+        channels, console,
+        [&] {
+          throw RunError{75, 192, words};
+        },
+        [](std::string_view) {});
+    const std::string line = "actrep: " + words;
+    EXPECT_EQ(screen.line(2), line.substr(0, 80)) << length;
+    EXPECT_EQ(screen.line(3), line.substr(80)) << length;
+    EXPECT_EQ(screen.cursor().row, 4) << length;
+    EXPECT_EQ(screen.cursor().column, 0) << length;
+  }
+}
+
+TEST(Termination, WithoutADisplayBothLinesGoToTheErrorOutput) {
   MemoryFiles files;
   ChannelTable channels(files);
   Console console(nullptr, Switch::unset);
-  std::string errors;
+  std::vector<std::string> errors;
+  const auto error_output = [&](std::string_view text) { errors.emplace_back(text); };
   EXPECT_EQ(run_to_end(
                 channels, console,
                 [] {
-                  throw RunError{76, 192};
+                  throw RunError{76, 192, "cannot create the report"};
                 },
-                [&](std::string_view text) { errors += text; }),
+                error_output),
             76);
-  EXPECT_EQ(errors, "Error 76  at pgm-ctr: 192 \n");
+  // In one piece, so that no other output comes between them.
+  EXPECT_EQ(errors, std::vector<std::string>{
+                        "Error 76  at pgm-ctr: 192 \nactrep: cannot create the report\n"});
   errors.clear();
   EXPECT_EQ(run_to_end(
-                channels, console, [] {}, [&](std::string_view text) { errors += text; }),
+                channels, console, [] {}, error_output),
             0);
-  EXPECT_EQ(errors, "");
+  EXPECT_TRUE(errors.empty());
 }
 
 TEST(Termination, StartUpReadsBothSwitches) {
