@@ -2,7 +2,8 @@
 # actrep against real failures of the host, one case a run: a read-only disk, a full disk, no
 # file handle left, the log a directory, a missing \wc30. Each run is made without a
 # controlling terminal (setsid), so that the message goes to standard error; each case checks
-# the exit status, the message (its error number and location) and what is left of the report.
+# the exit status, the message (its error number and location), the explanation below it (the
+# host path and the host's reason) and what is left of the report.
 # A case that needs what this machine does not allow (mounting, /dev/full, a lower file limit)
 # says so and skips with status 77; ACTREP_SANITIZED set in the environment tells that actrep
 # is a sanitized build.
@@ -36,7 +37,8 @@ read-only-disk)
     skip "cannot remount the tmpfs read-only: $(cat "$scratch/mount-error")"
   run
   expect_status 70
-  expect_error "Error 70  at pgm-ctr: 192 "
+  expect_error "Error 70  at pgm-ctr: 192 " \
+    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Read-only file system"
   [ "$(cat "$drive/$report")" = "yesterday" ] || fail "the earlier report changed"
   ;;
 disk-full)
@@ -46,7 +48,8 @@ disk-full)
   ln -s /dev/full "$drive/$report"
   run
   expect_status 61
-  expect_error "Error 61  at pgm-ctr: 877 "
+  expect_error "Error 61  at pgm-ctr: 877 " \
+    "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): the disk is full"
   [ "$(readlink "$drive/$report")" = /dev/full ] || fail "the report is no longer the link"
   ;;
 no-file-handle)
@@ -71,7 +74,8 @@ no-file-handle)
   done
   echo "actrep starts with a limit of $limit open files"
   expect_status 67
-  expect_error "Error 67  at pgm-ctr: 192 "
+  expect_error "Error 67  at pgm-ctr: 192 " \
+    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Too many open files"
   [ -e "$drive/$report" ] && fail "a report was created"
   ;;
 log-directory)
@@ -82,7 +86,8 @@ log-directory)
   echo "yesterday" >"$drive/$report"
   run
   expect_status 75
-  expect_error "Error 75  at pgm-ctr: 167 "
+  expect_error "Error 75  at pgm-ctr: 167 " \
+    "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): it is a folder, not a file"
   [ "$(cat "$drive/$report")" = "yesterday" ] || fail "the earlier report changed"
   ;;
 missing-wc30)
@@ -91,7 +96,8 @@ missing-wc30)
   mkdir -p "$drive"
   run
   expect_status 76
-  expect_error "Error 76  at pgm-ctr: 167 "
+  expect_error "Error 76  at pgm-ctr: 167 " \
+    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) does not exist"
   [ -z "$(ls -A "$drive")" ] || fail "something was created: $(ls -A "$drive")"
   ;;
 *)

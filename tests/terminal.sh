@@ -60,19 +60,33 @@ expect_blank_screen
 case_name="missing log"
 new_drive "$scratch/missing"
 rm "$drive/WC30/ACTIVITY.001"
-start_pane 80 "printf 'line one\\nC:\\\\BBS> '; ACTREP_ROOT=$drive $actrep"
+# The shell's prompt after the run, as a sysop's shell would print it.
+start_pane 80 "printf 'line one\\nC:\\\\BBS> '; ACTREP_ROOT=$drive $actrep"'; s=$?; printf "PROMPT>"; (exit $s)'
 wait_for "$scratch/status"
 expect_status 53
 expect_row 0 "line one"
 expect_row 1 'C:\BBS>'
 expect_row 2 "Error 53  at pgm-ctr: 167"
-[ "$(cursor)" = "26,2" ] || fail "cursor at $(cursor), expected 26,2"
+# The explanation on the line below, over two rows when it is longer than one.
+explanation="actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): No such file or directory"
+expect_row 3 "$(printf '%s' "$explanation" | cut -c1-80)"
+rest=$(printf '%s' "$explanation" | cut -c81-)
+if [ -n "$rest" ]; then
+  expect_row 4 "$rest"
+  prompt_row=5
+else
+  prompt_row=4
+fi
+# The prompt starts a line of its own.
+expect_row $prompt_row "PROMPT>"
+[ "$(cursor)" = "7,$prompt_row" ] || fail "cursor at $(cursor), expected 7,$prompt_row"
 
 case_name="standard output redirected"
 start_pane 80 "ACTREP_ROOT=$drive $actrep >$scratch/stdout 2>$scratch/stderr"
 wait_for "$scratch/status"
 expect_status 53
 expect_row 1 "Error 53  at pgm-ctr: 167"
+expect_row 2 "$(printf '%s' "$explanation" | cut -c1-80)"
 [ -s "$scratch/stdout" ] && fail "standard output got: $(cat "$scratch/stdout")"
 [ -s "$scratch/stderr" ] && fail "standard error got: $(cat "$scratch/stderr")"
 
@@ -80,7 +94,7 @@ case_name="no controlling terminal"
 start_pane 80 "ACTREP_ROOT=$drive setsid -w $actrep 2>$scratch/stderr"
 wait_for "$scratch/status"
 expect_status 53
-printf 'Error 53  at pgm-ctr: 167 \n' | cmp -s - "$scratch/stderr" ||
+printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/stderr" ||
   fail "standard error holds '$(cat "$scratch/stderr")'"
 expect_row 1 ""
 
