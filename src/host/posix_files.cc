@@ -121,8 +121,8 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
                                    const std::string& dir) const {
   using Kind = HostFailure::Kind;
   std::string folder;  // the DOS name of `dir`
-  for (std::size_t k = 0; k < i; ++k) folder += "\\" + parts[k];
-  if (folder.empty()) folder = "\\";
+  for (std::size_t k = 0; k < i; ++k) folder += '\\' + parts[k];
+  if (folder.empty()) folder = '\\';
   const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
   struct stat st;
   if (i == 0 && (err == ENOENT || err == ENOTDIR)) {
@@ -133,8 +133,9 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
     }
   }
   if (err == ENOENT) {
-    return fail(path_not_found, {Kind::missing_folder, folder + (i == 0 ? "" : "\\") + parts[i],
-                                 join(dir, parts[i]), std::strerror(err)});
+    const std::string missing = (i == 0 ? std::string() : folder) + '\\' + parts[i];
+    return fail(path_not_found,
+                {Kind::missing_folder, missing, join(dir, parts[i]), std::strerror(err)});
   }
   if (err == ENOTDIR) return fail(path_not_found, {Kind::not_a_folder, folder, dir, {}});
   return fail_call(err, false, join(dir, parts[i]));
