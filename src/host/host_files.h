@@ -4,7 +4,8 @@
 // interface, so that the real file system (posix_files.h) and an in-memory one for the
 // tests (memory_files.h) can stand behind it, and so that a test can make any single call
 // fail. An implementation never throws: it reports how the call went as a HostStatus, which
-// the support turns into an error number (system_call.h).
+// the support turns into an error number (system_call.h), and keeps what it knows of a failure
+// for last_failure(), which the support puts in words for the sysop.
 #ifndef ACTREP_HOST_HOST_FILES_H_
 #define ACTREP_HOST_HOST_FILES_H_
 

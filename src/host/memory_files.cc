@@ -42,8 +42,9 @@ HostHandle MemoryFiles::add_handle(std::string_view name) {
 
 HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
   if (const Fault* fault = begin_call(Call::open_existing, dos_name)) return fault->status;
-  if (!files_.contains(dos_name))
+  if (!files_.contains(dos_name)) {
     return fail(HostStatus::dos(dos_code::kFileNotFound), "no such file");
+  }
   *handle = add_handle(dos_name);
   return HostStatus::success();
 }
