@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/reference_scan.h"
 #include "support/text_channel.h"
+#include "testing/reference_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;

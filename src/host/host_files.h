@@ -2,7 +2,7 @@
 //
 // Every open, create, read, write and close of the program passes through this one
 // interface, so that the real file system (posix_files.h) and an in-memory one for the
-// tests (memory_files.h) can stand behind it, and so that a test can make any single call
+// tests (testing/memory_files.h) can stand behind it, and so that a test can make any single call
 // fail. An implementation never throws: it reports how the call went as a HostStatus, which
 // the support turns into an error number (system_call.h), and keeps what it knows of a failure
 // for last_failure(), which the support puts in words for the sysop.
@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -60,6 +61,7 @@ struct HostFailure {
     missing_folder,  // the folder `folder` of the name does not exist (`path` was tried)
     not_a_folder,    // `folder` (host `path`) is a file where the name needs a folder
     missing_root,    // the host folder `path` that stands for the root of the drive is missing
+    broken_link,     // the folder `folder` (host `path`) is a symbolic link that leads nowhere
   };
   Kind kind = Kind::none;
   std::string folder;  // the folder's DOS name, such as "\WC30" ("\" for the root)
@@ -67,6 +69,17 @@ struct HostFailure {
   std::string reason;  // the host's own words, such as "No such file or directory"
   friend bool operator==(const HostFailure&, const HostFailure&) = default;
 };
+
+// Keeps what `describe()` tells of a failure in `kept`. Putting it in words takes memory: when
+// there is none, nothing is kept, and the failure's status stands as it is.
+template <typename Describe>
+void keep_failure(HostFailure& kept, Describe describe) noexcept {
+  try {
+    kept = describe();
+  } catch (const std::bad_alloc&) {
+    kept = {};
+  }
+}
 
 using HostHandle = int;
 

@@ -5,17 +5,103 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
+
+#include "host/retry.h"
 
 namespace actrep {
 namespace {
 
-enum class Direction { reading, writing };
+// A host call that runs out of memory reports it as DOS does; nothing is thrown. What is kept
+// of the last failure starts afresh with the call.
+template <typename Call>
+HostStatus without_throwing(HostFailure& last_failure, Call call) {
+  last_failure = {};
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    last_failure = {};
+    return HostStatus::dos(dos_code::kInsufficientMemory);
+  }
+}
 
-// What an errno of a failed call means in DOS terms.
-HostStatus status_for_errno(int err, Direction direction) {
+bool same_but_case(std::string_view entry, std::string_view dos_part) {
+  if (entry.size() != dos_part.size()) return false;
+  for (std::size_t i = 0; i < entry.size(); ++i) {
+    char c = entry[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != dos_part[i]) return false;
+  }
+  return true;
+}
+
+std::string join(const std::string& dir, std::string_view name) {
+  std::string path = dir;
+  if (path.empty() || path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
+
+struct CloseDirectory {
+  void operator()(DIR* stream) const { ::closedir(stream); }
+};
+
+// Finds the entry of `dir` that the upper-cased `part` names. Returns 0 and sets `*found`, or
+// returns the errno of the failure (ENOENT when no entry matches).
+int find_entry(const std::string& dir, const std::string& part, std::string* found) {
+  struct stat st;
+  if (::lstat(join(dir, part).c_str(), &st) == 0) {
+    *found = part;
+    return 0;
+  }
+  if (errno != ENOENT) return errno;
+  const std::unique_ptr<DIR, CloseDirectory> stream(::opendir(dir.c_str()));
+  if (stream == nullptr) return errno;
+  bool any = false;
+  while (const dirent* entry = ::readdir(stream.get())) {
+    std::string_view name = entry->d_name;
+    if (same_but_case(name, part) && (!any || name < *found)) {
+      *found = name;
+      any = true;
+    }
+  }
+  return any ? 0 : ENOENT;
+}
+
+std::vector<std::string> split_dos_name(std::string_view dos_name) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
+    if (i == dos_name.size() || dos_name[i] == '\\' || dos_name[i] == '/') {
+      if (i > start) parts.emplace_back(dos_name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return parts;
+}
+
+HostStatus close_with(int fd, HostStatus status) {
+  ::close(fd);
+  return status;
+}
+
+// The DOS name of the folder that the first `count` parts of a name make: "\WC30\DISP", or
+// "\" for the root.
+std::string dos_folder(const std::vector<std::string>& parts, std::size_t count) {
+  std::string folder;
+  for (std::size_t k = 0; k < count; ++k) folder.append(1, '\\').append(parts[k]);
+  if (folder.empty()) folder.assign(1, '\\');
+  return folder;
+}
+
+}  // namespace
+
+HostStatus status_for_errno(int err, FileDirection direction) {
   switch (err) {
     case ENOENT:
       return HostStatus::dos(dos_code::kFileNotFound);
@@ -37,8 +123,8 @@ HostStatus status_for_errno(int err, Direction direction) {
     case EROFS:
       return HostStatus::critical(critical_code::kWriteProtected);
     case EIO:
-      return HostStatus::critical(direction == Direction::reading ? critical_code::kReadFault
-                                                                  : critical_code::kWriteFault);
+      return HostStatus::critical(direction == FileDirection::reading ? critical_code::kReadFault
+                                                                      : critical_code::kWriteFault);
     case EBUSY:
     case ETXTBSY:
     case EAGAIN:
@@ -50,100 +136,58 @@ HostStatus status_for_errno(int err, Direction direction) {
   }
 }
 
-bool same_but_case(std::string_view entry, std::string_view dos_part) {
-  if (entry.size() != dos_part.size()) return false;
-  for (std::size_t i = 0; i < entry.size(); ++i) {
-    char c = entry[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c != dos_part[i]) return false;
-  }
-  return true;
-}
-
-std::string join(const std::string& dir, std::string_view name) {
-  std::string path = dir;
-  if (path.empty() || path.back() != '/') path += '/';
-  path += name;
-  return path;
-}
-
-// Finds the entry of `dir` that the upper-cased `part` names. Returns 0 and sets `*found`, or
-// returns the errno of the failure (ENOENT when no entry matches).
-int find_entry(const std::string& dir, const std::string& part, std::string* found) {
-  struct stat st;
-  if (::lstat(join(dir, part).c_str(), &st) == 0) {
-    *found = part;
-    return 0;
-  }
-  if (errno != ENOENT) return errno;
-  DIR* stream = ::opendir(dir.c_str());
-  if (stream == nullptr) return errno;
-  bool any = false;
-  errno = 0;
-  while (const dirent* entry = ::readdir(stream)) {
-    std::string_view name = entry->d_name;
-    if (same_but_case(name, part) && (!any || name < *found)) {
-      *found = name;
-      any = true;
-    }
-  }
-  ::closedir(stream);
-  return any ? 0 : ENOENT;
-}
-
-std::vector<std::string> split_dos_name(std::string_view dos_name) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= dos_name.size(); ++i) {
-    if (i == dos_name.size() || dos_name[i] == '\\' || dos_name[i] == '/') {
-      if (i > start) parts.emplace_back(dos_name.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
-}
-
-}  // namespace
-
 PosixFiles::PosixFiles(std::string root) : root_(root.empty() ? "/" : std::move(root)) {}
 
-HostStatus PosixFiles::fail(HostStatus status, HostFailure failure) const {
-  last_failure_ = std::move(failure);
-  return status;
+std::string_view PosixFiles::path_of(HostHandle handle) const {
+  for (const OpenFile& file : open_) {
+    if (file.handle == handle) return file.path;
+  }
+  return {};
 }
 
-HostStatus PosixFiles::fail_call(int err, bool writing, std::string path) const {
-  return fail(status_for_errno(err, writing ? Direction::writing : Direction::reading),
-              {HostFailure::Kind::call_failed, {}, std::move(path), std::strerror(err)});
+HostStatus PosixFiles::fail_call(int err, FileDirection direction, std::string_view path) const {
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), std::strerror(err)};
+  });
+  return status_for_errno(err, direction);
+}
+
+HostStatus PosixFiles::refuse(HostStatus status, std::string_view path, const char* reason) const {
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), reason};
+  });
+  return status;
 }
 
 HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
                                    const std::string& dir) const {
   using Kind = HostFailure::Kind;
-  std::string folder;  // the DOS name of `dir`
-  for (std::size_t k = 0; k < i; ++k) folder += '\\' + parts[k];
-  if (folder.empty()) folder = '\\';
   const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
-  struct stat st;
   if (i == 0 && (err == ENOENT || err == ENOTDIR)) {
     // Nothing of the name is found when the root itself is wrong: say so rather than blame
     // the name's first folder.
+    struct stat st;
     if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      return fail(path_not_found, {Kind::missing_root, "\\", dir, std::strerror(ENOENT)});
+      keep_failure(last_failure_, [&] {
+        return HostFailure{Kind::missing_root, "\\", dir, std::strerror(ENOENT)};
+      });
+      return path_not_found;
     }
   }
   if (err == ENOENT) {
-    const std::string missing = (i == 0 ? std::string() : folder) + '\\' + parts[i];
-    return fail(path_not_found,
-                {Kind::missing_folder, missing, join(dir, parts[i]), std::strerror(err)});
+    keep_failure(last_failure_, [&] {
+      return HostFailure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
+                         std::strerror(err)};
+    });
+    return path_not_found;
   }
-  if (err == ENOTDIR) return fail(path_not_found, {Kind::not_a_folder, folder, dir, {}});
-  return fail_call(err, false, join(dir, parts[i]));
-}
-
-std::string PosixFiles::path_of(HostHandle handle) const {
-  auto it = paths_.find(handle);
-  return it == paths_.end() ? std::string() : it->second;
+  if (err == ENOTDIR) {
+    keep_failure(last_failure_, [&] {
+      return HostFailure{Kind::not_a_folder, dos_folder(parts, i), dir, {}};
+    });
+    return path_not_found;
+  }
+  return fail_call(err, FileDirection::reading, join(dir, parts[i]));
 }
 
 HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, bool* exists) const {
@@ -172,6 +216,15 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, boo
     }
     if (err != 0) return fail_lookup(err, kept, i, current);
     current = join(current, found);
+    struct stat st;
+    if (!last && ::stat(current.c_str(), &st) != 0 && errno == ENOENT) {
+      // A symbolic link that leads nowhere: nothing under it exists.
+      keep_failure(last_failure_, [&] {
+        return HostFailure{HostFailure::Kind::broken_link, dos_folder(kept, i + 1), current,
+                           std::strerror(ENOENT)};
+      });
+      return HostStatus::dos(dos_code::kFileNotFound);
+    }
   }
   *path = std::move(current);
   *exists = true;
@@ -179,68 +232,133 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, boo
 }
 
 HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
-  std::string path;
-  bool exists = false;
-  if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) return status;
-  if (!exists) return fail_call(ENOENT, false, path);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail_call(errno, false, path);
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    // A directory is no file to read: DOS denies access to it.
-    ::close(fd);
-    return fail(HostStatus::dos(dos_code::kAccessDenied),
-                {HostFailure::Kind::call_failed, {}, path, "it is a folder, not a file"});
+  return without_throwing(last_failure_, [&] {
+    std::string path;
+    bool exists = false;
+    if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) return status;
+    if (!exists) return fail_call(ENOENT, FileDirection::reading, path);
+    open_.reserve(open_.size() + 1);  // so that the handle is kept once it is open
+    const int fd =
+        retry_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
+    if (fd < 0) return fail_call(errno, FileDirection::reading, path);
+    struct stat st;
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+      // A directory is no file to read (nor one that cannot be told from one): DOS denies
+      // access to it.
+      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                                   known ? "it is a folder, not a file" : std::strerror(errno)));
+    }
+    open_.push_back({fd, true, std::move(path)});
+    *handle = fd;
+    return HostStatus::success();
+  });
+}
+
+const PosixFiles::OpenFile* PosixFiles::file_open_for_reading(const struct stat& file) const {
+  for (const OpenFile& open : open_) {
+    struct stat st;
+    if (open.reading && ::fstat(open.handle, &st) == 0 && st.st_dev == file.st_dev &&
+        st.st_ino == file.st_ino) {
+      return &open;
+    }
   }
-  *handle = fd;
-  paths_[fd] = path;
-  return HostStatus::success();
+  return nullptr;
 }
 
 HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
-  std::string path;
-  bool exists = false;
-  if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) return status;
-  if (exists) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-      // A directory of that name, or a file that nobody may write, is read-only in the DOS
-      // sense: the create is refused and the file keeps its content, also for root.
-      if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        return fail(HostStatus::dos(dos_code::kAccessDenied),
-                    {HostFailure::Kind::call_failed,
-                     {},
-                     path,
-                     S_ISDIR(st.st_mode) ? "it is a folder, not a file"
-                                         : "it is read-only: no one may write it"});
+  return without_throwing(last_failure_, [&] {
+    std::string path;
+    bool exists = false;
+    if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) {
+      // Where the file's directory is a link that leads nowhere, the path does not exist.
+      if (status == HostStatus::dos(dos_code::kFileNotFound)) {
+        return HostStatus::dos(dos_code::kPathNotFound);
+      }
+      return status;
+    }
+    if (exists) {
+      struct stat st;
+      if (::stat(path.c_str(), &st) == 0) {
+        // A directory of that name, or a file that nobody may write, is read-only in the DOS
+        // sense: the create is refused and the file keeps its content, also for root.
+        if (S_ISDIR(st.st_mode)) {
+          return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                        "it is a folder, not a file");
+        }
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+          return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                        "it is read-only: no one may write it");
+        }
       }
     }
-  }
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    const int err = errno;
-    const HostStatus status = fail_call(err, true, path);
-    return err == ENOENT ? HostStatus::dos(dos_code::kPathNotFound) : status;
-  }
-  *handle = fd;
-  paths_[fd] = path;
-  return HostStatus::success();
+    // Root may write anywhere, so whoever may write in the file's directory could make a link
+    // there lead root's writes to any file: as root, a symbolic link at the name is not
+    // followed, and a file with another hard link is refused.
+    const bool as_root = ::geteuid() == 0;
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (as_root ? O_NOFOLLOW : 0);
+    // The file is not emptied on opening: it may turn out to be one that must not change.
+    bool created = !exists;
+    open_.reserve(open_.size() + 1);  // so that the handle is kept once it is open
+    int fd = retry_interrupted(
+        [&] { return ::open(path.c_str(), flags | (created ? O_EXCL : 0), 0666); });
+    if (fd < 0 && errno == EEXIST && created) {  // made by someone else meanwhile
+      created = false;
+      fd = retry_interrupted([&] { return ::open(path.c_str(), flags, 0666); });
+    }
+    if (fd < 0) {
+      const int err = errno;
+      if (err == ELOOP && as_root) {
+        return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                      "it is a symbolic link, which root does not write through");
+      }
+      const HostStatus status = fail_call(err, FileDirection::writing, path);
+      return err == ENOENT ? HostStatus::dos(dos_code::kPathNotFound) : status;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      return close_with(fd, fail_call(err, FileDirection::writing, path));
+    }
+    if (as_root && st.st_nlink > 1) {
+      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                                   "it has more than one hard link, which root does not write "
+                                   "through"));
+    }
+    // A file that is open for reading, such as the log behind a link, is not emptied: DOS
+    // denies access to it.
+    if (const OpenFile* being_read = file_open_for_reading(st)) {
+      keep_failure(last_failure_, [&] {
+        return HostFailure{HostFailure::Kind::call_failed,
+                           {},
+                           path,
+                           "it is the same file as " + being_read->path + ", which is being read"};
+      });
+      return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
+    }
+    if (created && (st.st_mode & S_IWUSR) == 0) {
+      // A strict umask took every write bit: a file created with normal attributes is not
+      // read-only, or the next run could not write it. (Where the file system keeps no such
+      // bits, nothing is lost by a failure.)
+      ::fchmod(fd, (st.st_mode & 07777) | S_IWUSR);
+    }
+    if (!created && S_ISREG(st.st_mode) &&
+        retry_interrupted([&] { return ::ftruncate(fd, 0); }) != 0) {
+      const int err = errno;
+      return close_with(fd, fail_call(err, FileDirection::writing, path));
+    }
+    open_.push_back({fd, false, std::move(path)});
+    *handle = fd;
+    return HostStatus::success();
+  });
 }
 
 HostStatus PosixFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
-  ssize_t n;
-  do {
-    n = ::read(handle, buffer, size);
-  } while (n < 0 && errno == EINTR);
+  last_failure_ = {};
+  const ssize_t n = retry_interrupted([&] { return ::read(handle, buffer, size); });
   if (n < 0) {
     *got = 0;
-    return fail_call(errno, false, path_of(handle));
+    return fail_call(errno, FileDirection::reading, path_of(handle));
   }
   *got = static_cast<std::size_t>(n);
   return HostStatus::success();
@@ -248,40 +366,43 @@ HostStatus PosixFiles::read(HostHandle handle, char* buffer, std::size_t size, s
 
 HostStatus PosixFiles::write(HostHandle handle, const char* data, std::size_t size,
                              std::size_t* put) {
-  // One DOS write: the host may take the bytes in several pieces, but a full disk ends the
-  // write with what it took, as DOS reports it.
+  last_failure_ = {};
+  // One DOS write: the host may take the bytes in several pieces, but a full disk (or a file
+  // that reached the size limit) ends the write with what it took, as DOS reports it.
   std::size_t done = 0;
   int full = ENOSPC;  // why the write took fewer bytes, when it did
   while (done < size) {
-    const ssize_t n = ::write(handle, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = retry_interrupted([&] { return ::write(handle, data + done, size - done); });
     if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
       full = errno;
       break;
     }
     if (n < 0) {
       *put = done;
-      return fail_call(errno, true, path_of(handle));
+      return fail_call(errno, FileDirection::writing, path_of(handle));
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   *put = done;
   if (done < size) {
-    fail(HostStatus::success(), {HostFailure::Kind::call_failed,
-                                 {},
-                                 path_of(handle),
-                                 full == ENOSPC ? "the disk is full" : std::strerror(full)});
+    refuse(HostStatus::success(), path_of(handle),
+           full == ENOSPC ? "the disk is full" : std::strerror(full));
   }
   return HostStatus::success();
 }
 
 HostStatus PosixFiles::close(HostHandle handle) {
+  last_failure_ = {};
   // The descriptor is gone after close() whatever it returns; EINTR is no failure then.
-  const std::string path = path_of(handle);
-  paths_.erase(handle);
-  if (::close(handle) != 0 && errno != EINTR) return fail_call(errno, true, path);
-  return HostStatus::success();
+  HostStatus status = HostStatus::success();
+  if (::close(handle) != 0 && errno != EINTR) {
+    status = fail_call(errno, FileDirection::writing, path_of(handle));
+  }
+  open_.erase(std::remove_if(open_.begin(), open_.end(),
+                             [&](const OpenFile& file) { return file.handle == handle; }),
+              open_.end());
+  return status;
 }
 
 }  // namespace actrep

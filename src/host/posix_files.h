@@ -6,10 +6,21 @@
 // entry that matches exactly is taken first; among several that differ only in case, the one
 // that sorts first by bytes. A file that has to be created takes the name as given, that is in
 // capitals. Host failures are reported as the DOS codes that the same condition gives on DOS.
+//
+// Creating a file does not empty it at once: a file that is open for reading through the same
+// PosixFiles (the log, when the report is a link to it) is refused with access denied and left
+// as it is, and so, when the process runs as root, is a symbolic link at the name or a file
+// with more than one hard link. A file that the create makes always has its owner's write bit,
+// whatever the umask.
+//
+// What went wrong in a failed call is kept for last_failure(): the host path that was tried and
+// the host's reason, or the folder of the name at fault (missing, a file, a link that leads
+// nowhere, or the root itself missing).
 #ifndef ACTREP_HOST_POSIX_FILES_H_
 #define ACTREP_HOST_POSIX_FILES_H_
 
-#include <map>
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +28,12 @@
 #include "host/host_files.h"
 
 namespace actrep {
+
+enum class FileDirection { reading, writing };
+
+// What the errno of a failed host call means in DOS terms, for a call that opens or reads a
+// file (reading) or that creates, writes or closes one (writing).
+HostStatus status_for_errno(int err, FileDirection direction);
 
 class PosixFiles final : public HostFiles {
  public:
@@ -33,22 +50,33 @@ class PosixFiles final : public HostFiles {
 
   // The host path that `dos_name` names: its directories found without regard to case (they
   // must exist), and its last part the existing entry that matches, or the name as given when
-  // none does (`*exists` then false).
+  // none does (`*exists` then false). A directory of the path that is a symbolic link leading
+  // nowhere gives file not found: nothing under it exists.
   HostStatus resolve(std::string_view dos_name, std::string* path, bool* exists) const;
 
  private:
-  // Keeps `failure` for last_failure() and returns `status`.
-  HostStatus fail(HostStatus status, HostFailure failure) const;
-  // The failure of a call on the host file `path` with `err`, in DOS terms.
-  HostStatus fail_call(int err, bool writing, std::string path) const;
+  struct OpenFile {
+    HostHandle handle;
+    bool reading;
+    std::string path;
+  };
+
+  // The file open for reading that `file` is, or none.
+  const OpenFile* file_open_for_reading(const struct stat& file) const;
+  // The host path of an open handle; empty for one this host did not open.
+  std::string_view path_of(HostHandle handle) const;
+  // The failure of a call on the host file `path` with `err`, in DOS terms, kept for
+  // last_failure().
+  HostStatus fail_call(int err, FileDirection direction, std::string_view path) const;
+  // A call that the host refuses for a reason of its own: `status`, and `reason` kept.
+  HostStatus refuse(HostStatus status, std::string_view path, const char* reason) const;
   // Why `parts[i]` could not be looked up in the host folder `dir`, which the parts before it
   // name.
   HostStatus fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
                          const std::string& dir) const;
-  std::string path_of(HostHandle handle) const;
 
   std::string root_;
-  std::map<HostHandle, std::string> paths_;  // the host path of each open handle
+  std::vector<OpenFile> open_;  // the handles open, each with its host path
   mutable HostFailure last_failure_;
 };
 

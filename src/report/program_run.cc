@@ -2,20 +2,28 @@
 
 #include "report/event_counts.h"
 #include "report/locations.h"
-#include "report/log_scan.h"
 #include "report/progress_display.h"
 #include "report/report_layout.h"
 #include "support/termination.h"
 
 namespace actrep {
 
-void run_report(ChannelTable& channels, Console& console) {
+void run_report(ChannelTable& channels, Console& console, ScanKind scan) {
   EventCounts counts;
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog, kLogLabel);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport, kReportLabel);
-  show_progress(console);
-  scan_log(channels.reader(kLogChannel, locations::kReadItem), counts, locations::kReadItem);
-  end_progress(console);
+  // The screen's work cannot fail but for the display's memory: that failure counts as one of
+  // the host at the operation the screen announces, reading the log or writing the report.
+  needing_memory(
+      locations::kReadItem, [&] { show_progress(console); }, error_number::kHostOutOfMemory);
+  // The scan's working memory is the memory of the items it reads.
+  needing_memory(locations::kReadItem, [&] {
+    scan_log(scan, channels.reader(kLogChannel, locations::kReadItem), counts,
+             locations::kReadItem);
+  });
+  needing_memory(
+      locations::report_line(1).text, [&] { end_progress(console); },
+      error_number::kHostOutOfMemory);
   write_report(channels, kReportChannel, counts);
   channels.close_channel(kLogChannel, locations::kCloseLog);
   channels.close_channel(kReportChannel, locations::kCloseReport);
@@ -25,8 +33,16 @@ int actrep_main(const ProgramHost& host) {
   const StartSettings settings = start_up(host.environment);
   Console console(host.display, settings.snow_check);
   ChannelTable channels(host.files, host.block_size);
+  // The run's callable holds one reference, so that it fits in the std::function's own storage:
+  // handing it to the error exit allocates nothing, and so cannot fail outside it.
+  const struct {
+    ChannelTable& channels;
+    Console& console;
+    ScanKind scan;
+  } run{channels, console, host.scan};
   return run_to_end(
-      channels, console, [&] { run_report(channels, console); }, host.errors_without_display);
+      channels, console, [&run] { run_report(run.channels, run.console, run.scan); },
+      host.errors_without_display);
 }
 
 }  // namespace actrep

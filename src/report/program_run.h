@@ -13,6 +13,7 @@
 
 #include "host/host_files.h"
 #include "host/screen.h"
+#include "scan/log_scan.h"
 #include "support/console.h"
 #include "support/termination.h"
 #include "support/text_channel.h"
@@ -29,7 +30,7 @@ inline constexpr char kReportLabel[] = "the report";
 
 // The run itself, from the first open to the last close. Throws the RunError of a failing
 // operation.
-void run_report(ChannelTable& channels, Console& console);
+void run_report(ChannelTable& channels, Console& console, ScanKind scan = ScanKind::in_stretches);
 
 // What the program runs on.
 struct ProgramHost {
@@ -38,6 +39,7 @@ struct ProgramHost {
   std::span<const std::string_view> environment;
   ErrorOutput errors_without_display;
   std::size_t block_size = ChannelTable::kDefaultBlockSize;
+  ScanKind scan = ScanKind::in_stretches;  // by_items only in the benchmarks
 };
 
 // The whole program: start-up, the run and its end. Returns the exit status, 0 after a

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/memory_files.h"
-#include "host/memory_screen.h"
 #include "report/report_layout.h"
 #include "support/failure_text.h"
+#include "testing/allocation_faults.h"
+#include "testing/memory_files.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {
@@ -232,6 +234,60 @@ constexpr Location kWriteLocations[58] = {
     1105, 1120, 1127, 1129, 1144, 1151, 1153, 1168, 1175, 1177, 1192, 1199, 1201, 1216, 1223,
     1225, 1240, 1247, 1249, 1264, 1271, 1273, 1288, 1290, 1303, 1305, 1318, 1320};
 
+// What each host call of a clean run is: the location of its operation, how many bytes of the
+// report the calls before it wrote, and how the explanation of its failure begins.
+struct Step {
+  Location location;
+  std::size_t written_before;
+  std::string failed;  // how the explanation names the failed operation
+};
+struct CleanRun {
+  std::vector<Step> steps;
+  std::size_t open_log = 0, create_report = 0, writes = 0, written = 0;
+  int later_blocks = 0;  // blocks of the log read after its opening
+};
+
+CleanRun analyse(const std::vector<MemoryFiles::CallRecord>& calls) {
+  CleanRun run;
+  run.open_log = run.create_report = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const MemoryFiles::CallRecord& call = calls[i];
+    Location location = 0;
+    switch (call.call) {
+      case Call::open_existing:
+        EXPECT_EQ(call.name, kLog);
+        run.open_log = i;
+        location = 167;
+        break;
+      case Call::create:
+        EXPECT_EQ(call.name, kReport);
+        run.create_report = i;
+        location = 192;
+        break;
+      case Call::read:
+        EXPECT_EQ(call.name, kLog);
+        // The first block is fetched by the opening; every later one by the scan.
+        location = i == run.open_log + 1 ? 167 : 220;
+        if (i > run.create_report) ++run.later_blocks;
+        break;
+      case Call::write:
+        EXPECT_EQ(call.name, kReport);
+        EXPECT_LT(run.writes, std::size(kWriteLocations));
+        location = kWriteLocations[std::min(run.writes++, std::size(kWriteLocations) - 1)];
+        break;
+      case Call::close:
+        location = call.name == kLog ? 1326 : 1332;
+        break;
+    }
+    // The first block of the log is fetched by its opening, but it is a read that fails.
+    run.steps.push_back({location, run.written,
+                         std::string("cannot ") + call_name(call.call) +
+                             (call.name == kLog ? " the log C:" : " the report C:") + call.name});
+    if (call.call == Call::write) run.written += call.size;
+  }
+  return run;
+}
+
 // Each host file call of a whole run, made to fail in turn with every host failure that the
 // error mapping tells apart: the open of the log and its first block, every later block, the
 // create of the report, each of its writes (taking nothing, or all but one of its bytes) and
@@ -254,50 +310,11 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
   const std::string full_report = clean.file(kReport).value();
   const std::vector<MemoryFiles::CallRecord> calls = clean.calls();
 
-  // What each call of the clean run is.
-  struct Step {
-    Location location;
-    std::size_t written_before;  // report bytes written by the calls before this one
-    std::string failed;          // how the explanation names the failed operation
-  };
-  std::vector<Step> steps;
-  std::size_t open_log = calls.size(), create_report = calls.size(), writes = 0, written = 0;
-  int later_blocks = 0;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const MemoryFiles::CallRecord& call = calls[i];
-    Location location = 0;
-    switch (call.call) {
-      case Call::open_existing:
-        ASSERT_EQ(call.name, kLog);
-        open_log = i;
-        location = 167;
-        break;
-      case Call::create:
-        ASSERT_EQ(call.name, kReport);
-        create_report = i;
-        location = 192;
-        break;
-      case Call::read:
-        ASSERT_EQ(call.name, kLog);
-        // The first block is fetched by the opening; every later one by the scan.
-        location = i == open_log + 1 ? 167 : 220;
-        if (i > create_report) ++later_blocks;
-        break;
-      case Call::write:
-        ASSERT_EQ(call.name, kReport);
-        ASSERT_LT(writes, std::size(kWriteLocations));
-        location = kWriteLocations[writes++];
-        break;
-      case Call::close:
-        location = call.name == kLog ? 1326 : 1332;
-        break;
-    }
-    // The first block of the log is fetched by its opening, but it is a read that fails.
-    steps.push_back({location, written,
-                     std::string("cannot ") + call_name(call.call) +
-                         (call.name == kLog ? " the log C:" : " the report C:") + call.name});
-    if (call.call == Call::write) written += call.size;
-  }
+  const CleanRun clean_run = analyse(calls);
+  const std::vector<Step>& steps = clean_run.steps;
+  const std::size_t open_log = clean_run.open_log, create_report = clean_run.create_report;
+  const std::size_t writes = clean_run.writes, written = clean_run.written;
+  const int later_blocks = clean_run.later_blocks;
   ASSERT_EQ(writes, 58u);
   ASSERT_EQ(written, full_report.size());
   ASSERT_GE(later_blocks, 2) << "the log is too short to have a later block";
@@ -381,12 +398,160 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
   }
 }
 
+// The host as the program sees it, numbering its calls, so that an allocation can be placed:
+// made during a host call, or before the call of that number.
+class WatchedFiles final : public HostFiles {
+ public:
+  explicit WatchedFiles(HostFiles& host) : host_(host) {}
+  std::size_t calls_begun() const { return calls_; }
+  bool in_call() const { return in_call_; }
+
+  HostStatus open_existing(std::string_view name, HostHandle* handle) override {
+    return watch([&] { return host_.open_existing(name, handle); });
+  }
+  HostStatus create(std::string_view name, HostHandle* handle) override {
+    return watch([&] { return host_.create(name, handle); });
+  }
+  HostStatus read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) override {
+    return watch([&] { return host_.read(handle, buffer, size, got); });
+  }
+  HostStatus write(HostHandle handle, const char* data, std::size_t size,
+                   std::size_t* put) override {
+    return watch([&] { return host_.write(handle, data, size, put); });
+  }
+  HostStatus close(HostHandle handle) override {
+    return watch([&] { return host_.close(handle); });
+  }
+  HostFailure last_failure() const override { return host_.last_failure(); }
+
+ private:
+  template <typename Call>
+  HostStatus watch(Call call) {
+    in_call_ = true;
+    const HostStatus status = call();
+    in_call_ = false;
+    ++calls_;
+    return status;
+  }
+  HostFiles& host_;
+  std::size_t calls_ = 0;
+  bool in_call_ = false;
+};
+
+// Where each allocation of a clean run was made.
+struct AllocationPlace {
+  std::size_t call;  // the host call it was made in, or the next one
+  bool in_host;
+};
+
+// Each allocation of a whole run made to fail in turn, alone or with every later one (memory
+// used up for good): every one ends the run through the normal end with one message, 14 at
+// the location of the operation whose memory it was, or 7 when the host's call needed it; the
+// report is what the host-call table expects of that call failing; no handle stays open.
+TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
+  const std::string log =
+      "Call 1, Zmodem downloaded\r\n"
+      "\"Bulletin, Comment\"\r\n"
+      "--------------\r\n";
+  constexpr std::size_t kBlock = 16;
+  const std::string earlier_report = "yesterday's report";
+
+  // A run on `host`, the allocations armed as asked.
+  auto run_armed = [&](MemoryFiles& memory, std::size_t failing, bool only_that_one,
+                       std::vector<AllocationPlace>* places) {
+    WatchedFiles host(memory);
+    Outcome outcome;
+    const ProgramHost program_host{
+        .files = host,
+        .display = nullptr,
+        .environment = {},
+        .errors_without_display =
+            [&](std::string_view text) {
+              const allocation_faults::Pause pause;
+              outcome.messages.emplace_back(text);
+            },
+        .block_size = kBlock,
+    };
+    struct Watch {
+      WatchedFiles* host;
+      std::vector<AllocationPlace>* places;
+    } watch{&host, places};
+    auto observe = [](std::size_t, void* context) {
+      const Watch& w = *static_cast<Watch*>(context);
+      w.places->push_back({w.host->calls_begun(), w.host->in_call()});
+    };
+    allocation_faults::arm(failing, only_that_one, places ? +observe : nullptr, &watch);
+    try {
+      outcome.status = actrep_main(program_host);
+    } catch (...) {
+      allocation_faults::disarm();
+      ADD_FAILURE() << "an exception escaped the run, allocation " << failing;
+      outcome.status = -1;
+    }
+    allocation_faults::disarm();
+    return outcome;
+  };
+
+  for (const bool has_earlier_report : {false, true}) {
+    // The clean run, with the same files: where each of its allocations is made.
+    MemoryFiles clean;
+    clean.add_file(kLog, log);
+    if (has_earlier_report) clean.add_file(kReport, earlier_report);
+    std::vector<AllocationPlace> places;
+    ASSERT_EQ(run_armed(clean, SIZE_MAX, true, &places).status, 0);
+    const std::string full_report = clean.file(kReport).value();
+    const CleanRun clean_run = analyse(clean.calls());
+    ASSERT_GT(places.size(), 3u);
+    bool any_in_host = false, any_outside = false;
+    for (const AllocationPlace& place : places) (place.in_host ? any_in_host : any_outside) = true;
+    ASSERT_TRUE(any_in_host && any_outside) << "the run should allocate in the host and outside";
+
+    for (const bool only_that_one : {true, false}) {
+      for (std::size_t failing = 0; failing < places.size(); ++failing) {
+        const AllocationPlace& place = places[failing];
+        ASSERT_LT(place.call, clean_run.steps.size()) << "allocation " << failing;
+        const Step& step = clean_run.steps[place.call];
+        const ErrorNumber number = place.in_host ? 7 : 14;
+        const std::string name =
+            "allocation " + std::to_string(failing) + (only_that_one ? "" : " and later") +
+            (place.in_host ? ", in host call " : ", before host call ") +
+            std::to_string(place.call) + " (at " + std::to_string(step.location) + ")" +
+            (has_earlier_report ? ", earlier report" : ", no earlier report");
+
+        MemoryFiles memory;
+        memory.add_file(kLog, log);
+        if (has_earlier_report) memory.add_file(kReport, earlier_report);
+        const Outcome outcome = run_armed(memory, failing, only_that_one, nullptr);
+
+        // A host call that ran out is explained as such, when the memory to name its file could
+        // be had; the rest by their number's text alone.
+        std::string explanation(error_reason(number));
+        if (place.in_host && only_that_one) explanation = step.failed + ": " + explanation;
+        EXPECT_EQ(outcome.status, number) << name;
+        EXPECT_EQ(outcome.messages,
+                  std::vector<std::string>{"Error " + std::to_string(number) +
+                                           "  at pgm-ctr: " + std::to_string(step.location) +
+                                           " \nactrep: " + explanation + "\n"})
+            << name;
+        std::optional<std::string> report;
+        if (place.call > clean_run.create_report) {
+          report = full_report.substr(0, step.written_before);
+        } else if (has_earlier_report) {
+          report = earlier_report;
+        }
+        EXPECT_EQ(memory.file(kReport), report) << name;
+        EXPECT_EQ(memory.open_handles(), 0u) << name;
+      }
+    }
+  }
+}
+
 TEST(ProgramRun, NormalRunLeavesABlankScreen) {
   MemoryFiles host;
   host.add_file(kLog, "Zmodem\r\n");
-  MemoryScreen screen({80, 25}, ScreenPosition{20, 4}, std::vector<std::string>(25, "before"));
+  MemoryScreen screen({80, 50}, ScreenPosition{40, 4}, std::vector<std::string>(50, "before"));
   EXPECT_EQ(run_on_screen(host, screen), 0);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(screen.line(row), "") << row;
+  for (int row = 0; row < 50; ++row) EXPECT_EQ(screen.line(row), "") << row;
   EXPECT_EQ(screen.cursor().row, 0);
   EXPECT_EQ(screen.cursor().column, 0);
   EXPECT_TRUE(screen.cursor_visible());
@@ -396,25 +561,40 @@ TEST(ProgramRun, NormalRunLeavesABlankScreen) {
 TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
   struct Case {
     std::size_t call;  // the host call made to fail
+    ScreenSize size;
     std::vector<std::string> lines;
     int cursor_row;  // where the display is handed back, at the start of the row
   };
+  const std::string wait = "Reading through ACTIVITY.001 - Please wait";
+  const std::string open_log =
+      "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: the file does not exist";
+  const std::string read_log =
+      "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the disk";
   const Case cases[] = {
       // The log cannot be opened: the screen is not cleared; the message goes below the
       // cursor's line, and the explanation below the message.
-      {0,
-       {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167",
-        "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: the file does not exist", ""},
-       4},
-      // The read fails during the scan: below the progress message. The explanation is
-      // longer than the row.
+      {0, {80, 25}, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", open_log, ""}, 4},
+      // ... and on a display of two rows, whose cursor stands on the last, the display scrolls.
+      {0, {80, 2}, {open_log, ""}, 1},
+      // The read fails during the scan: below the progress message, even where the display
+      // has fewer rows than the page. The explanation is longer than the row.
       {3,
-       {"", "", "Reading through ACTIVITY.001 - Please wait", "", "", "Error 72  at pgm-ctr: 220",
-        "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the d", "isk",
-        ""},
+       {80, 25},
+       {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80),
+        read_log.substr(80), ""},
        8},
+      {3,
+       {80, 5},
+       {"", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80), read_log.substr(80), ""},
+       4},
+      {3,
+       {40, 5},
+       {"Error 72  at pgm-ctr: 220", read_log.substr(0, 40), read_log.substr(40, 40),
+        read_log.substr(80), ""},
+       4},
       // A write of the report fails (the line end of line 3): on a cleared screen.
       {10,
+       {80, 25},
        {"", "Error 61  at pgm-ctr: 909",
         "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS: the disk is full", ""},
        3},
@@ -429,16 +609,18 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
     } else {
       host.inject({c.call, HostStatus::success(), 0});
     }
-    MemoryScreen screen({80, 25}, ScreenPosition{1, 15},
+    MemoryScreen screen(c.size, ScreenPosition{1, 15},
                         {"before", "C:\\BBS> actrep", "before", "before"});
     run_on_screen(host, screen);
     for (std::size_t row = 0; row < c.lines.size(); ++row) {
       EXPECT_EQ(screen.line(static_cast<int>(row)), c.lines[row])
-          << "call " << c.call << ", row " << row;
+          << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows << ", row " << row;
     }
     // The display is handed back at the start of the line after the explanation.
-    EXPECT_EQ(screen.cursor().row, c.cursor_row) << "call " << c.call;
-    EXPECT_EQ(screen.cursor().column, 0) << "call " << c.call;
+    EXPECT_EQ(screen.cursor().row, c.cursor_row)
+        << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows;
+    EXPECT_EQ(screen.cursor().column, 0)
+        << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows;
   }
 }
 

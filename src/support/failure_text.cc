@@ -17,8 +17,8 @@ constexpr std::array<ErrorReason, 19> error_reasons = {{
     {6,
      "a count had no text, as it was no finite number; this is a fault of actrep: please "
      "report it, with the log"},
-    {7, "the host has no memory left"},
-    {14, "no memory was left for a channel or an item: free memory and run again"},
+    {7, "the host had no memory left for its part: free memory and run again"},
+    {14, "no memory was left for the run's files, items or text: free memory and run again"},
     {27, "the printer is out of paper"},
     {51, "the host refused it (a lock, a sharing conflict or another failure)"},
     {53, "the file does not exist"},
@@ -88,6 +88,9 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
     case Kind::not_a_folder:
       return text + ": " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " is not a folder" + (failure.folder == "\\" ? ": check ACTREP_ROOT" : "");
+    case Kind::broken_link:
+      return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
+             " is a link that leads nowhere";
     case Kind::missing_root:
       return text + ": the root of drive C:" + in_parentheses(failure.path) +
              " does not exist: check ACTREP_ROOT";
@@ -95,9 +98,8 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
   return text + ": " + std::string(error_reason(number));
 }
 
-std::string explanation_line(const RunError& error) {
-  return "actrep: " +
-         (error.explanation.empty() ? std::string(error_reason(error.number)) : error.explanation);
+std::string_view explanation_of(const RunError& error) {
+  return error.explanation.empty() ? error_reason(error.number) : error.explanation;
 }
 
 }  // namespace actrep

@@ -31,9 +31,11 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
                                  std::string_view dos_name, const HostFailure& failure,
                                  ErrorNumber number);
 
-// The line that follows the error message: "actrep: " and the error's explanation, or the
-// fixed text of its number when it has none.
-std::string explanation_line(const RunError& error);
+// The line that follows the error message: kExplanationStart, then explanation_of the error,
+// its explanation or, when it has none, the fixed text of its number. Neither takes memory, as
+// the error may be that there is none left.
+inline constexpr std::string_view kExplanationStart = "actrep: ";
+std::string_view explanation_of(const RunError& error);
 
 }  // namespace actrep
 

@@ -82,6 +82,12 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        76,
        "cannot open the log: the root of drive C: (/srv/bbz/c) does not exist: check "
        "ACTREP_ROOT"},
+      {"open",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::broken_link, "\\WC30", "/x/WC30", "No such file or directory"},
+       53,
+       "cannot open the log: the folder C:\\WC30 (/x/WC30) is a link that leads nowhere"},
       // A channel with no label is named by its file alone.
       {"open",
        "",
@@ -103,36 +109,34 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
   }
 }
 
-TEST(FailureText, TheLineOfAnErrorWithoutExplanationGivesItsNumbersText) {
+TEST(FailureText, AnErrorWithoutExplanationGetsItsNumbersText) {
   struct Case {
     ErrorNumber number;
     const char* expected;
   };
   const Case cases[] = {
       {62,
-       "actrep: a read went past the end of a file's data; this is a fault of actrep: please "
-       "report it, with the log"},
-      {14, "actrep: no memory was left for a channel or an item: free memory and run again"},
-      {7, "actrep: the host has no memory left"},
+       "a read went past the end of a file's data; this is a fault of actrep: please report it, "
+       "with the log"},
+      {14, "no memory was left for the run's files, items or text: free memory and run again"},
+      {7, "the host had no memory left for its part: free memory and run again"},
       {6,
-       "actrep: a count had no text, as it was no finite number; this is a fault of actrep: "
-       "please report it, with the log"},
+       "a count had no text, as it was no finite number; this is a fault of actrep: please "
+       "report it, with the log"},
       {54,
-       "actrep: a channel was used that is not open in that direction; this is a fault of "
-       "actrep: please report it"},
+       "a channel was used that is not open in that direction; this is a fault of actrep: "
+       "please report it"},
       {55,
-       "actrep: a channel was opened that was open already; this is a fault of actrep: please "
-       "report it"},
-      {64,
-       "actrep: a file was to be opened by an empty name; this is a fault of actrep: please "
-       "report it"},
-      {72, "actrep: an input/output error of the disk"},
+       "a channel was opened that was open already; this is a fault of actrep: please report "
+       "it"},
+      {64, "a file was to be opened by an empty name; this is a fault of actrep: please report it"},
+      {72, "an input/output error of the disk"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(explanation_line({c.number, 220}), c.expected) << "error " << c.number;
+    EXPECT_EQ(explanation_of({c.number, 220}), c.expected) << "error " << c.number;
   }
-  EXPECT_EQ(explanation_line({53, 167, "cannot open the log C:\\WC30\\ACTIVITY.001: no such file"}),
-            "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: no such file");
+  EXPECT_EQ(explanation_of({53, 167, "cannot open the log C:\\WC30\\ACTIVITY.001: no such file"}),
+            "cannot open the log C:\\WC30\\ACTIVITY.001: no such file");
 }
 
 // Each number that a host call can give and each that the support raises has a text of its

@@ -17,7 +17,6 @@ ItemReader::ItemReader(ByteSource& source, std::size_t block_size)
 void ItemReader::start(Location at) { refill(at); }
 
 bool ItemReader::refill(Location at) {
-  block_offset_ += end_;
   pos_ = end_ = 0;
   if (eof_) return false;
   const std::size_t got = source_.read_block(buffer_, block_size_, at);

@@ -24,7 +24,7 @@ class TextChannel final : public ByteSource {
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
     if (device_) return 0;
     std::size_t got = 0;
-    if (ErrorNumber error = call_system(host_.read(handle_, buffer, size, &got))) {
+    if (ErrorNumber error = error_number_of_host_status(host_.read(handle_, buffer, size, &got))) {
       throw failure(error, at, "read");
     }
     return got;
@@ -33,20 +33,27 @@ class TextChannel final : public ByteSource {
   void write(std::string_view bytes, Location at) {
     if (device_ || bytes.empty()) return;
     std::size_t put = 0;
-    if (ErrorNumber error = call_system(host_.write(handle_, bytes.data(), bytes.size(), &put))) {
+    if (ErrorNumber error =
+            error_number_of_host_status(host_.write(handle_, bytes.data(), bytes.size(), &put))) {
       throw failure(error, at, "write");
     }
     if (put < bytes.size()) throw failure(error_number::kDiskFull, at, "write");
   }
 
   // The error of a failed host call on this channel's file, explained by what the host tells.
+  // Putting it in words takes memory: without it, the same error is raised unexplained, and the
+  // error exit gives its number's own text.
   RunError failure(ErrorNumber number, Location at, std::string_view operation) const {
-    return {number, at,
-            channel_failure_text(operation, label_, dos_name_, host_.last_failure(), number)};
+    try {
+      return {number, at,
+              channel_failure_text(operation, label_, dos_name_, host_.last_failure(), number)};
+    } catch (const std::bad_alloc&) {
+      return {number, at};
+    }
   }
 
   // The error number of closing the file, 0 when it closed.
-  ErrorNumber close() { return device_ ? 0 : call_system(host_.close(handle_)); }
+  ErrorNumber close() { return device_ ? 0 : error_number_of_host_status(host_.close(handle_)); }
 
   ChannelNumber number_;
   HostFiles& host_;
@@ -86,25 +93,23 @@ TextChannel* ChannelTable::find(ChannelNumber number) const {
 
 void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_writing, Location at,
                         std::string_view label) {
-  const std::string dos_name = dos_file_name(name);
+  // The name, the channel with its block and the table's room for it are the channel's memory.
+  const std::string dos_name = needing_memory(at, [&] { return dos_file_name(name); });
   if (dos_name.empty()) throw RunError{error_number::kBadFileName, at};
   const bool device = is_device_name(dos_name);
   if (find(number) != nullptr) throw RunError{error_number::kChannelInUse, at};
 
-  std::unique_ptr<TextChannel> channel;
-  try {
-    channel = std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_,
-                                            dos_name, label);
+  std::unique_ptr<TextChannel> channel = needing_memory(at, [&] {
     channels_.reserve(channels_.size() + 1);
-  } catch (const std::bad_alloc&) {
-    throw RunError{error_number::kOutOfMemory, at};
-  }
+    return std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_, dos_name,
+                                         label);
+  });
 
   if (!device) {
     HostHandle handle = -1;
     const HostStatus status =
         for_writing ? host_.create(dos_name, &handle) : host_.open_existing(dos_name, &handle);
-    if (ErrorNumber error = call_system(status)) {
+    if (ErrorNumber error = error_number_of_host_status(status)) {
       throw channel->failure(error, at, for_writing ? "create" : "open");
     }
     channel->handle_ = handle;
@@ -144,14 +149,6 @@ TextChannel& ChannelTable::writing_channel(ChannelNumber number, Location at) {
 
 ItemReader& ChannelTable::reader(ChannelNumber number, Location at) {
   return reading_channel(number, at).reader_;
-}
-
-std::optional<std::string_view> ChannelTable::read_item(ChannelNumber number, Location at) {
-  return reading_channel(number, at).reader_.read_item(at);
-}
-
-bool ChannelTable::at_end(ChannelNumber number, Location at) {
-  return reading_channel(number, at).reader_.at_end(at);
 }
 
 void ChannelTable::write_text(ChannelNumber number, std::string_view text, Location at) {

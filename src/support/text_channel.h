@@ -46,11 +46,6 @@ class ChannelTable {
   void open_for_writing(ChannelNumber number, std::string_view name, Location at,
                         std::string_view label = {});
 
-  // The next item of a reading channel (see ItemReader::read_item).
-  std::optional<std::string_view> read_item(ChannelNumber number, Location at);
-  // Whether the data of a reading channel is used up.
-  bool at_end(ChannelNumber number, Location at);
-
   // Appends the bytes to a writing channel's file.
   void write_text(ChannelNumber number, std::string_view text, Location at);
   // Appends CR LF.
@@ -62,8 +57,7 @@ class ChannelTable {
   // Closes every open channel, oldest first, and ignores failures.
   void close_all_channels();
 
-  bool is_open(ChannelNumber number) const { return find(number) != nullptr; }
-  // The reader of a reading channel, for scans that take the data as a whole.
+  // The reader of a reading channel, which delivers its items.
   ItemReader& reader(ChannelNumber number, Location at);
 
  private:

@@ -1,0 +1,85 @@
+// An in-memory file system behind the HostFiles interface, for the tests.
+//
+// It keeps files as byte strings under their DOS names, records every call made of it, and
+// can be told to make any one call fail with a chosen status (and, for a write, to let part
+// of the bytes reach the file first), so that every failure path of the program can be run
+// without touching a disk.
+#ifndef ACTREP_TESTING_MEMORY_FILES_H_
+#define ACTREP_TESTING_MEMORY_FILES_H_
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/host_files.h"
+
+namespace actrep {
+
+class MemoryFiles final : public HostFiles {
+ public:
+  enum class Call { open_existing, create, read, write, close };
+
+  struct CallRecord {
+    Call call;
+    std::string name;      // the file the call concerned
+    std::size_t size = 0;  // the bytes asked for by a read or given to a write; 0 otherwise
+    friend bool operator==(const CallRecord&, const CallRecord&) = default;
+  };
+
+  // Makes the call with index `call` (counted from 0 over all calls) report `status`, and
+  // last_failure() tell `failure`. A write first lets `accepted` of its bytes reach the file;
+  // a fault with an ok status and fewer bytes accepted than given is a write that the system
+  // took only in part.
+  struct Fault {
+    std::size_t call;
+    HostStatus status;
+    std::size_t accepted = 0;
+    HostFailure failure = {};
+  };
+
+  void add_file(std::string name, std::string content, bool read_only = false);
+  // The content of a file, or nothing when there is no such file.
+  std::optional<std::string> file(std::string_view name) const;
+  void inject(Fault fault) { faults_.push_back(fault); }
+  const std::vector<CallRecord>& calls() const { return calls_; }
+  std::size_t open_handles() const { return handles_.size(); }
+
+  HostStatus open_existing(std::string_view dos_name, HostHandle* handle) override;
+  HostStatus create(std::string_view dos_name, HostHandle* handle) override;
+  HostStatus read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) override;
+  HostStatus write(HostHandle handle, const char* data, std::size_t size,
+                   std::size_t* put) override;
+  HostStatus close(HostHandle handle) override;
+  // The files have no host path: a failure of the fake's own names only the reason.
+  HostFailure last_failure() const override { return last_failure_; }
+
+ private:
+  struct File {
+    std::string content;
+    bool read_only = false;
+  };
+  struct Handle {
+    std::string name;
+    std::size_t position = 0;
+  };
+
+  // Records the call and returns the fault planned for it, if any.
+  const Fault* begin_call(Call call, std::string_view name, std::size_t size = 0);
+  // Keeps `reason` for last_failure() and returns `status`.
+  HostStatus fail(HostStatus status, const char* reason);
+  HostHandle add_handle(std::string_view name);
+
+  std::map<std::string, File, std::less<>> files_;
+  std::map<HostHandle, Handle> handles_;
+  std::vector<Fault> faults_;
+  std::vector<CallRecord> calls_;
+  HostFailure last_failure_;
+  HostHandle next_handle_ = 5;
+};
+
+}  // namespace actrep
+
+#endif  // ACTREP_TESTING_MEMORY_FILES_H_
