@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/allocation_faults.h"
 #include "testing/memory_files.h"
 #include "testing/memory_screen.h"
 
@@ -82,6 +83,41 @@ TEST(Termination, WithoutADisplayBothLinesGoToTheErrorOutput) {
                 channels, console, [] {}, error_output),
             0);
   EXPECT_TRUE(errors.empty());
+}
+
+// With no memory left at the end, the error output still gets both lines in one piece: a short
+// explanation whole, a long one cut short; the message is never lost.
+TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
+  for (const std::size_t length : {40, 5000}) {
+    MemoryFiles files;
+    ChannelTable channels(files);
+    Console console(nullptr, Switch::unset);
+    std::vector<std::string> errors;
+    const auto error_output = [&](std::string_view text) {
+      const allocation_faults::Pause pause;
+      errors.emplace_back(text);
+    };
+    const std::string words(length, 'w');
+    RunError error{61, 877, words};
+    allocation_faults::arm(0, false);  // every allocation fails from here on
+    const int status = run_to_end(
+        channels, console, [&] { throw std::move(error); }, error_output);
+    allocation_faults::disarm();
+    EXPECT_EQ(status, 61) << length;
+    ASSERT_EQ(errors.size(), 1u) << length;
+    const std::string start = "Error 61  at pgm-ctr: 877 \nactrep: ";
+    const std::string& lines = errors[0];
+    ASSERT_TRUE(lines.starts_with(start)) << lines;
+    ASSERT_TRUE(lines.ends_with("\n")) << length;
+    const std::string_view told(lines.data() + start.size(), lines.size() - start.size() - 1);
+    if (length == 40) {
+      EXPECT_EQ(told, words);
+    } else {
+      EXPECT_GE(told.size(), 200u);
+      EXPECT_LT(told.size(), words.size());
+      EXPECT_EQ(told, std::string_view(words).substr(0, told.size()));
+    }
+  }
 }
 
 // Each switch is read from its own variable: setting one leaves the other unset.
