@@ -14,6 +14,10 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CXX_COMPILER ?=
 DEMO_DRIVE := $(BUILD)/demo-drive
 
+# The Windows build: actrep.exe and actrep-view.exe, cross-compiled with mingw-w64 and tested
+# under wine in a prefix of the build's own (make windows-test).
+WINDOWS_BUILD := build-windows
+
 .PHONY: all build demo test sanitize fuzz bench package setup clean
 
 all: build
@@ -74,7 +78,7 @@ bench: build
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc $(AARCH64_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc $(AARCH64_BUILD) $(WINDOWS_BUILD)
 
 # The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
 # Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the
@@ -96,3 +100,25 @@ $(AARCH64_BUILD)/CMakeCache.txt:
 aarch64-test: $(AARCH64_BUILD)/CMakeCache.txt
 	cmake --build $(AARCH64_BUILD)
 	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j 4
+
+# The Windows build (Debian's g++-mingw-w64-x86-64-posix, run under wine): actrep.exe and
+# actrep-view.exe. Only these targets install the cross compiler and wine.
+.PHONY: windows windows-test windows-package
+$(WINDOWS_BUILD)/CMakeCache.txt:
+	@scripts/setup g++-mingw-w64-x86-64-posix wine wine64
+	cmake -S . -B $(WINDOWS_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DACTREP_LINUX_BUILD=$(abspath $(BUILD))
+
+windows: $(WINDOWS_BUILD)/CMakeCache.txt
+	cmake --build $(WINDOWS_BUILD) -j 8
+
+# The suite under wine, and the end-to-end runs of actrep.exe, whose reports are compared with
+# those of the Linux build.
+windows-test: windows build
+	@# wine makes its prefix at its first start: once, before the tests start side by side.
+	env WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wine cmd /c exit
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j 8
+
+# A .zip of both programs, the README, the licence and the nightly task, in $(WINDOWS_BUILD)/.
+windows-package: windows
+	cmake --build $(WINDOWS_BUILD) --target package

@@ -5,12 +5,10 @@
 #include <exception>
 #include <new>
 
-#include "host/environment.h"
-#include "host/posix_files.h"
+#include "host/entry.h"
 #include "host/process.h"
-#include "host/terminal.h"
 #include "report/command_line.h"
-#include "report/program_run.h"
+#include "support/termination.h"
 
 int main(int argc, char** argv) {
   actrep::prepare_process();
@@ -24,19 +22,10 @@ int main(int argc, char** argv) {
     // --help and --version come before anything else: they open no file and leave the
     // terminal be.
     if (const std::optional<std::string> answer = actrep::command_line_answer(argc, argv)) {
-      const bool written =
-          std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
+      const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
       return std::fflush(stdout) == 0 && written ? 0 : actrep::kAnswerNotWritten;
     }
-    actrep::PosixFiles files(actrep::drive_root());
-    const std::unique_ptr<actrep::Terminal> terminal = actrep::Terminal::open_controlling();
-    const std::vector<std::string_view> environment = actrep::environment_entries();
-    return actrep::actrep_main({
-        .files = files,
-        .display = terminal.get(),
-        .environment = environment,
-        .errors_without_display = actrep::write_error_output,
-    });
+    return actrep::run_on_host();
   } catch (const std::bad_alloc&) {
     // Memory ran out before the run began (the run itself ends every memory failure as a
     // run-time error): the program cannot start.

@@ -7,6 +7,22 @@
 namespace actrep {
 namespace {
 
+// The usage names the host's own display, drive root and reference.
+#ifdef _WIN32
+constexpr std::string_view kUsage =
+    "usage: actrep [--help | --version]\n"
+    "\n"
+    "Writes the Daily Activity Report of a Wildcat 3.x board: reads the activity\n"
+    "log C:\\WC30\\ACTIVITY.001 and rewrites the display file\n"
+    "C:\\WC30\\DISP\\HELLO9.BBS. Drive C: is the folder named by ACTREP_ROOT (the\n"
+    "root of the current drive when it is unset or empty). The progress and an\n"
+    "error message are shown in the console; without one, an error message goes to\n"
+    "standard error. Other arguments are ignored.\n"
+    "\n"
+    "Exit status: 0 after a normal run, otherwise the error number of the message\n"
+    "(53 for \"Error 53  at pgm-ctr: 167 \"). README.md, beside actrep.exe, lists\n"
+    "every error number and what to do about it.\n";
+#else
 constexpr std::string_view kUsage =
     "usage: actrep [--help | --version]\n"
     "\n"
@@ -20,6 +36,7 @@ constexpr std::string_view kUsage =
     "Exit status: 0 after a normal run, otherwise the error number of the message\n"
     "(53 for \"Error 53  at pgm-ctr: 167 \"). `man actrep` lists every error\n"
     "number and what to do about it.\n";
+#endif
 
 }  // namespace
 

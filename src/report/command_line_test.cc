@@ -65,8 +65,13 @@ TEST(CommandLine, NoArgumentVectorAtAllIsTheRun) {
 TEST(CommandLine, TheUsageNamesTheFilesTheSettingTheStatusAndTheManualPage) {
   const char* const argv[] = {"actrep", "--help"};
   const std::string usage = command_line_answer(2, argv).value();
+#ifdef _WIN32
+  const char* const reference = "README.md";  // beside actrep.exe, which has no manual page
+#else
+  const char* const reference = "man actrep";
+#endif
   for (const char* needed :
-       {"ACTIVITY.001", "HELLO9.BBS", "ACTREP_ROOT", "Exit status", "man actrep", "ignored"}) {
+       {"ACTIVITY.001", "HELLO9.BBS", "ACTREP_ROOT", "Exit status", reference, "ignored"}) {
     EXPECT_NE(usage.find(needed), std::string::npos) << "the usage does not name " << needed;
   }
   // A usage for a terminal of 80 columns, ending in a line end.

@@ -1,0 +1,26 @@
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "host/entry.h"
+#include "host/environment.h"
+#include "host/posix_files.h"
+#include "host/process.h"
+#include "host/terminal.h"
+#include "report/program_run.h"
+
+namespace actrep {
+
+int run_on_host() {
+  PosixFiles files(drive_root());
+  const std::unique_ptr<Terminal> terminal = Terminal::open_controlling();
+  const std::vector<std::string_view> environment = environment_entries();
+  return actrep_main({
+      .files = files,
+      .display = terminal.get(),
+      .environment = environment,
+      .errors_without_display = write_error_output,
+  });
+}
+
+}  // namespace actrep

@@ -1,0 +1,315 @@
+#include "host/windows_console.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace actrep {
+namespace {
+
+constexpr WORD kPageAttribute = 0x07;  // light grey on black
+
+// What the console was like when the program took it, for the end of the run and for the
+// control handler. Only one console is in use per process. The lock is held by every change
+// to the console, so that the handler, which runs on a thread of its own, restores the console
+// between two changes and not in the middle of one.
+struct SavedConsole {
+  HANDLE handle = nullptr;
+  DWORD mode = 0;
+  WORD attributes = kPageAttribute;
+  CONSOLE_CURSOR_INFO cursor{25, TRUE};
+  bool virtual_terminal = false;
+  bool active = false;
+};
+SRWLOCK g_lock = SRWLOCK_INIT;
+SavedConsole g_saved;
+
+class Locked {
+ public:
+  Locked() { ::AcquireSRWLockExclusive(&g_lock); }
+  ~Locked() { ::ReleaseSRWLockExclusive(&g_lock); }
+  Locked(const Locked&) = delete;
+  Locked& operator=(const Locked&) = delete;
+};
+
+void write_all(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 16384));
+    if (!::WriteConsoleA(handle, bytes.data(), piece, &n, nullptr) || n == 0) return;
+    bytes.remove_prefix(n);
+  }
+}
+
+void restore(const SavedConsole& saved) {
+  if (saved.virtual_terminal) {
+    write_all(saved.handle, saved.cursor.bVisible ? "\x1b[0m\x1b[?25h" : "\x1b[0m\x1b[?25l");
+  }
+  ::SetConsoleTextAttribute(saved.handle, saved.attributes);
+  ::SetConsoleCursorInfo(saved.handle, &saved.cursor);
+  ::SetConsoleMode(saved.handle, saved.mode);
+}
+
+BOOL WINAPI on_control(DWORD) {
+  // The lock is kept: the process ends when the handler returns, and nothing may draw on the
+  // console after it has been given back.
+  ::AcquireSRWLockExclusive(&g_lock);
+  if (g_saved.active) restore(g_saved);
+  g_saved.active = false;
+  return FALSE;  // the system's own handler ends the process
+}
+
+std::string shown_chars(std::string_view chars) {
+  std::string shown(chars);
+  for (char& c : shown) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte >= 0x7F) c = '?';
+  }
+  return shown;
+}
+
+std::string cursor_position(ScreenPosition at) {
+  return "\x1b[" + std::to_string(at.row + 1) + ";" + std::to_string(at.column + 1) + "H";
+}
+
+// Whether the console interprets virtual-terminal sequences. Some consoles take the mode
+// and then show the sequences as text (wine's), so the mode alone does not tell: a colour
+// sequence is written on a fresh screen buffer, which is never shown, and must not move its
+// cursor.
+bool interprets_sequences(DWORD mode) {
+  HANDLE probe =
+      ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  if (probe == INVALID_HANDLE_VALUE) return false;
+  bool interprets = false;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (::SetConsoleMode(probe, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
+      ::SetConsoleCursorPosition(probe, COORD{0, 0})) {
+    write_all(probe, "\x1b[0m");
+    interprets = ::GetConsoleScreenBufferInfo(probe, &info) && info.dwCursorPosition.X == 0 &&
+                 info.dwCursorPosition.Y == 0;
+  }
+  ::CloseHandle(probe);
+  return interprets;
+}
+
+}  // namespace
+
+std::unique_ptr<WindowsConsole> WindowsConsole::open_process_console() {
+  if (::GetConsoleWindow() == nullptr) return nullptr;
+  HANDLE handle =
+      ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  DWORD mode = 0;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!::GetConsoleMode(handle, &mode) || !::GetConsoleScreenBufferInfo(handle, &info)) {
+    ::CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<WindowsConsole>(handle, true);
+}
+
+WindowsConsole::WindowsConsole(void* handle, bool owns_handle, Output preferred)
+    : handle_(handle), owns_handle_(owns_handle) {
+  Locked locked;
+  SavedConsole saved;
+  saved.handle = handle_;
+  ::GetConsoleMode(handle_, &saved.mode);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (::GetConsoleScreenBufferInfo(handle_, &info)) {
+    saved.attributes = info.wAttributes;
+    size_ = {info.srWindow.Right - info.srWindow.Left + 1,
+             info.srWindow.Bottom - info.srWindow.Top + 1};
+  }
+  ::GetConsoleCursorInfo(handle_, &saved.cursor);
+  // Line ends are written as CR LF before the first clear, which needs processed output, and
+  // output there wraps at the window's edge as on a terminal.
+  const DWORD mode = saved.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
+  if (preferred == Output::virtual_terminal && interprets_sequences(mode) &&
+      ::SetConsoleMode(handle_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    output_ = Output::virtual_terminal;
+  } else {
+    ::SetConsoleMode(handle_, mode);
+    output_ = Output::console_calls;
+  }
+  saved.virtual_terminal = output_ == Output::virtual_terminal;
+  saved.active = true;
+  g_saved = saved;
+  ::SetConsoleCtrlHandler(on_control, TRUE);
+  if (output_ == Output::virtual_terminal) {
+    pending_ += "\x1b[0;37;40m";
+  } else {
+    ::SetConsoleTextAttribute(handle_, kPageAttribute);
+  }
+}
+
+WindowsConsole::~WindowsConsole() {
+  if (!finished_) finish({0, 0});
+  if (owns_handle_) ::CloseHandle(handle_);
+}
+
+void WindowsConsole::write_console(std::string_view bytes) { write_all(handle_, bytes); }
+
+void WindowsConsole::move_to(ScreenPosition page_position) {
+  if (!cleared_) return;  // the console's cursor follows the output by itself
+  // A cursor on a row that the window does not show waits on the nearest row it does: the
+  // window itself never moves through the screen buffer.
+  const ScreenPosition at{std::clamp(page_position.row - top_, 0, size_.rows - 1),
+                          std::min(page_position.column, size_.columns - 1)};
+  if (output_ == Output::console_calls) {
+    ::SetConsoleCursorPosition(handle_, COORD{static_cast<SHORT>(origin_column_ + at.column),
+                                              static_cast<SHORT>(origin_row_ + at.row)});
+    return;
+  }
+  if (vt_cursor_ && vt_cursor_->row == at.row && vt_cursor_->column == at.column) return;
+  pending_ += cursor_position(at);
+  vt_cursor_ = at;
+}
+
+void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
+  Locked locked;
+  if (finished_ || chars.empty()) return;
+  std::string shown = shown_chars(chars);
+  if (!cleared_) {
+    if (output_ == Output::virtual_terminal) {
+      pending_ += shown;
+    } else {
+      write_console(shown);
+    }
+    return;
+  }
+  const int row = at.row - top_;
+  if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
+  shown.resize(std::min<std::size_t>(shown.size(), size_.columns - at.column));
+  if (output_ == Output::virtual_terminal) {
+    move_to(at);
+    pending_ += shown;
+    vt_cursor_->column += static_cast<int>(shown.size());
+    // After the last column the cursor stands in its wrap state: the next move is sent.
+    if (vt_cursor_->column >= size_.columns) vt_cursor_.reset();
+    return;
+  }
+  const COORD cell{static_cast<SHORT>(origin_column_ + at.column),
+                   static_cast<SHORT>(origin_row_ + row)};
+  DWORD n = 0;
+  ::WriteConsoleOutputCharacterA(handle_, shown.data(), static_cast<DWORD>(shown.size()), cell, &n);
+  ::FillConsoleOutputAttribute(handle_, kPageAttribute, static_cast<DWORD>(shown.size()), cell, &n);
+}
+
+void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {
+  Locked locked;
+  if (finished_) return;
+  if (!cleared_) {
+    if (output_ == Output::virtual_terminal) {
+      pending_ += "\r\n";
+    } else {
+      write_console("\r\n");
+    }
+    return;
+  }
+  if (scrolled) {
+    // The window of page rows 0 to 23, as far as the console's window shows it.
+    scroll_up(std::min(size_.rows, 24 - top_));
+  } else if (cursor.row - top_ >= size_.rows) {
+    // A window of fewer rows than the page follows the cursor down.
+    scroll_up(size_.rows);
+    ++top_;
+  }
+  move_to(cursor);
+}
+
+void WindowsConsole::scroll_up(int rows) {
+  if (rows <= 0) return;
+  if (output_ == Output::virtual_terminal) {
+    // An index (ESC D) on the bottom line of the region scrolls the region alone, within the
+    // window.
+    pending_ += "\x1b[1;" + std::to_string(rows) + "r" + cursor_position({rows - 1, 0}) +
+                "\x1b"
+                "D\x1b[r";
+    vt_cursor_.reset();  // resetting the region moves the cursor
+    return;
+  }
+  const SHORT left = origin_column_;
+  const SHORT right = static_cast<SHORT>(origin_column_ + size_.columns - 1);
+  const SHORT bottom = static_cast<SHORT>(origin_row_ + rows - 1);
+  if (rows == 1) {
+    DWORD n = 0;
+    ::FillConsoleOutputCharacterA(handle_, ' ', size_.columns, COORD{left, origin_row_}, &n);
+    ::FillConsoleOutputAttribute(handle_, kPageAttribute, size_.columns, COORD{left, origin_row_},
+                                 &n);
+    return;
+  }
+  const SMALL_RECT region{left, static_cast<SHORT>(origin_row_ + 1), right, bottom};
+  const SMALL_RECT clip{left, origin_row_, right, bottom};
+  CHAR_INFO blank;
+  blank.Char.AsciiChar = ' ';
+  blank.Attributes = kPageAttribute;
+  ::ScrollConsoleScreenBufferA(handle_, &region, &clip, COORD{left, origin_row_}, &blank);
+}
+
+void WindowsConsole::clear() {
+  Locked locked;
+  if (finished_) return;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (::GetConsoleScreenBufferInfo(handle_, &info)) {
+    size_ = {info.srWindow.Right - info.srWindow.Left + 1,
+             info.srWindow.Bottom - info.srWindow.Top + 1};
+    origin_column_ = info.srWindow.Left;
+    origin_row_ = info.srWindow.Top;
+  }
+  cleared_ = true;
+  top_ = 0;
+  if (output_ == Output::virtual_terminal) {
+    pending_ += "\x1b[0;37;40m\x1b[2J\x1b[H";
+    vt_cursor_ = ScreenPosition{0, 0};
+    return;
+  }
+  for (int row = 0; row < size_.rows; ++row) {
+    const COORD start{origin_column_, static_cast<SHORT>(origin_row_ + row)};
+    DWORD n = 0;
+    ::FillConsoleOutputCharacterA(handle_, ' ', size_.columns, start, &n);
+    ::FillConsoleOutputAttribute(handle_, kPageAttribute, size_.columns, start, &n);
+  }
+  ::SetConsoleCursorPosition(handle_, COORD{origin_column_, origin_row_});
+}
+
+void WindowsConsole::set_cursor(ScreenPosition cursor) {
+  Locked locked;
+  if (!finished_) move_to(cursor);
+}
+
+void WindowsConsole::set_cursor_visible(bool visible) {
+  Locked locked;
+  if (finished_) return;
+  // A cursor that was hidden when the program started stays hidden.
+  const bool shown = visible && g_saved.cursor.bVisible;
+  if (output_ == Output::virtual_terminal) {
+    pending_ += shown ? "\x1b[?25h" : "\x1b[?25l";
+    return;
+  }
+  CONSOLE_CURSOR_INFO cursor = g_saved.cursor;
+  cursor.bVisible = shown;
+  ::SetConsoleCursorInfo(handle_, &cursor);
+}
+
+void WindowsConsole::flush() {
+  Locked locked;
+  if (finished_) return;
+  write_console(pending_);
+  pending_.clear();
+}
+
+void WindowsConsole::finish(ScreenPosition cursor) {
+  Locked locked;
+  if (finished_) return;
+  move_to(cursor);
+  write_console(pending_);
+  pending_.clear();
+  if (g_saved.active) restore(g_saved);
+  g_saved.active = false;
+  ::SetConsoleCtrlHandler(on_control, FALSE);
+  finished_ = true;
+}
+
+}  // namespace actrep

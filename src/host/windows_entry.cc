@@ -1,0 +1,28 @@
+#include <windows.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "host/entry.h"
+#include "host/environment.h"
+#include "host/process.h"
+#include "host/windows_console.h"
+#include "host/windows_files.h"
+#include "report/program_run.h"
+
+namespace actrep {
+
+int run_on_host() {
+  WindowsFiles files(drive_root());
+  const std::unique_ptr<WindowsConsole> console = WindowsConsole::open_process_console();
+  const std::vector<std::string_view> environment = environment_entries();
+  return actrep_main({
+      .files = files,
+      .display = console.get(),
+      .environment = environment,
+      .errors_without_display = write_error_output,
+  });
+}
+
+}  // namespace actrep

@@ -1,0 +1,59 @@
+// The process's settings and its error output on Windows (host/process.h).
+#include <windows.h>
+
+#include <string_view>
+
+#include "host/process.h"
+
+namespace actrep {
+namespace {
+
+// Whether `handle`, a standard handle as the process received it, names something open. A
+// value that names nothing may later be given to a file of the run.
+bool names_something(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  ::SetLastError(NO_ERROR);
+  return ::GetFileType(handle) != FILE_TYPE_UNKNOWN || ::GetLastError() == NO_ERROR;
+}
+
+void write_bytes(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    if (!::WriteFile(handle, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) ||
+        n == 0) {
+      return;
+    }
+    bytes.remove_prefix(n);
+  }
+}
+
+}  // namespace
+
+void prepare_process() {
+  // A drive that is not ready, or a disk that fails, is an error of the call that met it, as
+  // DOS's critical-error handler answered "Fail"; no box waits for an answer.
+  ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
+    if (names_something(::GetStdHandle(which))) continue;
+    HANDLE null_device =
+        ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+    // Without the NUL device the handle is none at all, which nothing of the run can become.
+    ::SetStdHandle(which, null_device != INVALID_HANDLE_VALUE ? null_device : nullptr);
+  }
+}
+
+void write_error_output(std::string_view text) {
+  HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+  if (errors == nullptr || errors == INVALID_HANDLE_VALUE) return;
+  // Standard error is a file or a pipe here, whose line ends are CR LF.
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    write_bytes(errors, text.substr(0, end));
+    if (end == std::string_view::npos) return;
+    write_bytes(errors, "\r\n");
+    text.remove_prefix(end + 1);
+  }
+}
+
+}  // namespace actrep

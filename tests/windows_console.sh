@@ -1,0 +1,67 @@
+#!/bin/sh
+# The Windows console under wine, which gives a program a console only when it is started from
+# a terminal: the console's own tests in a tmux pane, and what a person sees of actrep.exe
+# there. Skips (77) without tmux.
+# Usage: windows_console.sh ACTREP_TESTS_EXE ACTREP_EXE SOURCE_DIR
+set -u
+tests_exe=$1
+actrep=$2
+source_dir=$3
+. "$source_dir/tests/lib.sh"
+command -v tmux >/dev/null 2>&1 || { echo "SKIP: no tmux"; exit 77; }
+make_scratch wincon
+: "${WINEPREFIX:=$(dirname "$actrep")/wine-prefix}"
+export WINEPREFIX WINEDEBUG=-all
+panes=0
+socket=
+# Ends the pane's server and removes its socket.
+end_server() {
+  [ -n "$socket" ] || return 0
+  tmux -L "$socket" kill-server 2>/dev/null
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"
+}
+trap 'end_server; rm -rf "$scratch"' EXIT
+
+# Wine shows a program's console on its own standard output, so the runs leave that alone.
+# Runs $1 (a shell command) in a fresh 90x30 pane and waits until it has written
+# $scratch/done; the pane's text is then in $scratch/pane.
+in_pane() {
+  rm -f "$scratch/done"
+  end_server
+  # A server of its own for each run, so that none waits for the last one to go.
+  panes=$((panes + 1))
+  socket=actrep-wincon-$$-$panes
+  tmux -L "$socket" new-session -d -x 90 -y 30 "$1; echo \$? >$scratch/done; sleep 60"
+  i=0
+  while [ ! -e "$scratch/done" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
+  tmux -L "$socket" capture-pane -p >"$scratch/pane"
+  status=$(cat "$scratch/done" 2>/dev/null || echo timeout)
+}
+
+case_name="the console's tests, with a console"
+in_pane "wine '$tests_exe' --gtest_filter='WindowsConsole.*' >$scratch/gtest 2>&1"
+[ "$status" = 0 ] || fail "status $status: $(cat "$scratch/gtest")"
+# All but the test of a process without a console run here.
+[ "$(grep -c '^\[       OK \] WindowsConsole\.' "$scratch/gtest")" -eq 4 ] ||
+  fail "$(cat "$scratch/gtest")"
+
+case_name="an error before the first clear stands below the shell's output"
+new_drive "$scratch/missing-log"
+rm "$drive/WC30/ACTIVITY.001"
+in_pane "printf 'before\n'; ACTREP_ROOT='$drive' wine '$actrep' 2>$scratch/err"
+[ "$status" = 53 ] || fail "status $status"
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+sed -n 1,3p "$scratch/pane" | tr -d '\r' >"$scratch/top"
+printf 'before\n\nError 53  at pgm-ctr: 167\n' | cmp -s - "$scratch/top" ||
+  fail "pane: $(cat "$scratch/pane")"
+
+case_name="a normal run leaves the window blank"
+new_drive "$scratch/normal"
+in_pane "printf 'before\n'; ACTREP_ROOT='$drive' wine '$actrep' 2>$scratch/err"
+[ "$status" = 0 ] || fail "status $status"
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+grep -q '[^ ]' "$scratch/pane" && fail "pane not blank: $(cat "$scratch/pane")"
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$source_dir/tests/data/example_report.bbs" ||
+  fail "report differs"
+
+finish

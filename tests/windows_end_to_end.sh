@@ -1,0 +1,234 @@
+#!/bin/sh
+# Whole runs of actrep.exe under wine on real files, started without a console (wine gives
+# none without a terminal), so that an error message goes to standard error with CR LF; and
+# the same report bytes as the Linux program for the example log, an empty log, the fuzz
+# corpus and hostile logs; --help and --version of both programs.
+# Usage: windows_end_to_end.sh ACTREP_EXE SOURCE_DIR HOLD_FILE_EXE LINUX_BUILD_DIR VERSION
+#        WITHOUT_HANDLES_EXE
+set -u
+actrep=$1
+source_dir=$2
+hold_file=$3
+linux_build=${4:-}
+version=$5
+without_handles=$6
+. "$source_dir/tests/lib.sh"
+make_scratch win-e2e
+: "${WINEPREFIX:=$(dirname "$actrep")/wine-prefix}"
+export WINEPREFIX WINEDEBUG=-all
+
+expected_report=$source_dir/tests/data/example_report.bbs
+
+# Runs actrep.exe with the arguments given on $drive (a host path, Z: under wine) from another
+# directory.
+run() {
+  (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+}
+expect_windows_error() {
+  printf '%s\r\n' "$1" | cmp -s - "$scratch/err" ||
+    fail "standard error: '$(cat "$scratch/err")', expected '$1' and CR LF"
+}
+
+case_name="example drive"
+new_drive "$scratch/normal"
+run
+expect_status 0
+expect_no_output
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+
+case_name="drive root with slashes and a lower-case tree"
+drive=$scratch/lower
+mkdir -p "$drive/wc30/disp"
+cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/wc30/activity.001"
+echo "yesterday" >"$drive/wc30/disp/hello9.bbs"
+run
+expect_status 0
+[ "$(ls "$drive/wc30/disp")" = "hello9.bbs" ] || fail "names: $(ls "$drive/wc30/disp")"
+cmp -s "$drive/wc30/disp/hello9.bbs" "$expected_report" || fail "report differs"
+
+case_name="missing log"
+new_drive "$scratch/missing-log"
+rm "$drive/WC30/ACTIVITY.001"
+echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
+run
+expect_status 53
+expect_no_output
+expect_windows_error "Error 53  at pgm-ctr: 167 "
+[ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
+
+case_name="missing \\wc30\\disp"
+new_drive "$scratch/missing-disp"
+rmdir "$drive/WC30/DISP"
+run
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 192 "
+[ -e "$drive/WC30/DISP" ] && fail "something was created"
+cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
+  fail "log changed"
+
+case_name="read-only report"
+new_drive "$scratch/read-only"
+echo "keep" >"$drive/WC30/DISP/HELLO9.BBS"
+chmod a-w "$drive/WC30/DISP/HELLO9.BBS"  # wine shows the file as read-only
+run
+expect_status 75
+expect_windows_error "Error 75  at pgm-ctr: 192 "
+[ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "keep" ] || fail "read-only report changed"
+
+case_name="the report is the log (a hard link)"
+new_drive "$scratch/linked"
+ln "$drive/WC30/ACTIVITY.001" "$drive/WC30/DISP/HELLO9.BBS"
+run
+expect_status 75
+expect_windows_error "Error 75  at pgm-ctr: 192 "
+cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
+  fail "log changed"
+
+# Without any standard handle the run is the same, and its message goes nowhere.
+for log in present missing; do
+  case_name="no standard handles, the log $log"
+  new_drive "$scratch/no-handles-$log"
+  echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
+  [ $log = missing ] && rm "$drive/WC30/ACTIVITY.001"
+  (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$without_handles" "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+  expect_no_output
+  [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+  if [ $log = present ]; then
+    expect_status 0
+    cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+  else
+    expect_status 53
+    [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
+  fi
+  [ "$(ls "$drive/WC30/DISP")" = "HELLO9.BBS" ] || fail "files: $(ls "$drive/WC30/DISP")"
+done
+
+# Starts actrep_hold_file on $2 in mode $1 and waits until it holds the file.
+hold() {
+  rm -f "$scratch/ready" "$scratch/release"
+  wine "$hold_file" "$1" "Z:$2" "Z:$scratch/ready" "Z:$scratch/release" </dev/null &
+  holder=$!
+  i=0
+  while [ ! -e "$scratch/ready" ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i + 1)); done
+  [ -e "$scratch/ready" ] || fail "the file was not held"
+}
+release() {
+  : >"$scratch/release"
+  wait "$holder"
+}
+
+case_name="sharing violation: the report held open without sharing"
+new_drive "$scratch/shared"
+echo "shown to a caller" >"$drive/WC30/DISP/HELLO9.BBS"
+hold exclusive "$drive/WC30/DISP/HELLO9.BBS"
+run
+release
+expect_status 51
+expect_windows_error "Error 51  at pgm-ctr: 192 "
+[ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
+
+case_name="sharing violation: the log held open without sharing"
+new_drive "$scratch/shared-log"
+hold exclusive "$drive/WC30/ACTIVITY.001"
+run
+release
+expect_status 51
+expect_windows_error "Error 51  at pgm-ctr: 167 "
+[ -e "$drive/WC30/DISP/HELLO9.BBS" ] && fail "a report was created"
+
+case_name="the board holds its log open for writing"
+new_drive "$scratch/board"
+hold board "$drive/WC30/ACTIVITY.001"
+run
+release
+expect_status 0
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+
+# --help and --version: the text on standard output with CR LF line ends, 0, and the drive
+# left as it was.
+new_drive "$scratch/help"
+echo "yesterday's report" >"$drive/WC30/DISP/HELLO9.BBS"
+ls -lR --time-style=full-iso "$drive" >"$scratch/help.listing"
+for arg in --help -h --version -V; do
+  case_name="actrep.exe $arg"
+  run "$arg" ignored
+  expect_status 0
+  [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+  case $arg in
+  --help | -h)
+    printf 'usage: actrep [--help | --version]\r\n' | cmp -s -n 36 - "$scratch/out" ||
+      fail "first line: $(head -n 1 "$scratch/out")"
+    grep -qv "$(printf '\r')\$" "$scratch/out" && fail "a line without CR LF: $(cat "$scratch/out")"
+    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" README.md; do
+      grep -q "$word" "$scratch/out" || fail "the usage does not name $word"
+    done
+    ;;
+  *) printf 'actrep %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")" ;;
+  esac
+  ls -lR --time-style=full-iso "$drive" | cmp -s "$scratch/help.listing" - || fail "the drive changed"
+done
+case_name="actrep.exe --help with standard output on a full device"
+(cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" --help >/dev/full 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 1
+case_name="actrep-view.exe --version"
+(cd "$scratch" && wine "$(dirname "$actrep")/actrep-view.exe" --version >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 0
+printf 'actrep-view %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")"
+
+# The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix.
+case_name="contrib/actrep-nightly.cmd"
+dosbox_c=$WINEPREFIX/drive_c/DOSBox/C
+rm -rf "$WINEPREFIX/drive_c/DOSBox"
+new_drive "$dosbox_c"
+mkdir -p "$scratch/task"
+cp "$actrep" "$source_dir/contrib/actrep-nightly.cmd" "$scratch/task/"
+(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 0
+cmp -s "$dosbox_c/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+rm "$dosbox_c/WC30/ACTIVITY.001"
+(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 53
+expect_windows_error "Error 53  at pgm-ctr: 167 "
+rm -rf "$WINEPREFIX/drive_c/DOSBox"
+
+# The same report bytes as the Linux program.
+if [ -z "$linux_build" ]; then
+  echo "no Linux build given: the reports are not compared with the Linux program's"
+else
+  [ -x "$linux_build/actrep" ] && [ -x "$linux_build/actrep_reference" ] ||
+    fail "no Linux build in $linux_build"
+  mkdir -p "$scratch/logs"
+  : >"$scratch/logs/empty"
+  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$scratch/logs/example"
+  cp "$source_dir/fuzz/corpus/"* "$scratch/logs/"
+  for kind in binary long-line ctrl-z quotes separators; do
+    "$linux_build/actrep_reference" log "$kind" 200000 >"$scratch/logs/hostile-$kind"
+  done
+  compared=0
+  for log in "$scratch/logs/"*; do
+    case_name="same report as the Linux program: $(basename "$log")"
+    for side in linux windows; do
+      mkdir -p "$scratch/$side/WC30/DISP"
+      cp "$log" "$scratch/$side/WC30/ACTIVITY.001"
+      rm -f "$scratch/$side/WC30/DISP/HELLO9.BBS"
+    done
+    (ACTREP_ROOT="$scratch/linux" setsid -w "$linux_build/actrep" >/dev/null 2>"$scratch/linux.err" </dev/null)
+    linux_status=$?
+    drive=$scratch/windows
+    run
+    [ "$status" -eq "$linux_status" ] || fail "exit status $status, Linux $linux_status"
+    cmp -s "$scratch/linux/WC30/DISP/HELLO9.BBS" "$scratch/windows/WC30/DISP/HELLO9.BBS" ||
+      fail "reports differ"
+    compared=$((compared + 1))
+  done
+  echo "$compared logs compared with the Linux program"
+fi
+
+finish
