@@ -48,7 +48,8 @@ echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 53
 expect_no_output
-expect_error "Error 53  at pgm-ctr: 167 "
+expect_error "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): No such file or directory"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
 
 case_name="\\wc30 a symbolic link that leads nowhere"
@@ -57,7 +58,8 @@ mkdir -p "$drive"
 ln -s "$scratch/nowhere" "$drive/WC30"
 run
 expect_status 53
-expect_error "Error 53  at pgm-ctr: 167 "
+expect_error "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) is a link that leads nowhere"
 
 case_name="missing \\wc30\\disp"
 new_drive "$scratch/missing-disp"
@@ -65,7 +67,8 @@ rmdir "$drive/WC30/DISP"
 run
 expect_status 76
 expect_no_output
-expect_error "Error 76  at pgm-ctr: 192 "
+expect_error "Error 76  at pgm-ctr: 192 " \
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($drive/WC30/DISP) does not exist"
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
 
 case_name="report is a directory"
@@ -73,7 +76,8 @@ new_drive "$scratch/report-dir"
 mkdir "$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 75
-expect_error "Error 75  at pgm-ctr: 192 "
+expect_error "Error 75  at pgm-ctr: 192 " \
+  "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/WC30/DISP/HELLO9.BBS): it is a folder, not a file"
 
 case_name="report is read-only"
 new_drive "$scratch/read-only"
@@ -81,8 +85,36 @@ echo "keep" >"$drive/WC30/DISP/HELLO9.BBS"
 chmod 444 "$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 75
-expect_error "Error 75  at pgm-ctr: 192 "
+expect_error "Error 75  at pgm-ctr: 192 " \
+  "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/WC30/DISP/HELLO9.BBS): it is read-only: no one may write it"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "keep" ] || fail "read-only report changed"
+
+# Three mistakes that give the same error number are told apart by the explanation.
+case_name="mistyped ACTREP_ROOT"
+drive=$scratch/no-such-root
+run
+expect_status 76
+expect_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the root of drive C: ($drive) does not exist: check ACTREP_ROOT"
+[ -e "$drive" ] && fail "the root was created"
+
+case_name="a file where \\wc30 should be"
+drive=$scratch/file-wc30
+mkdir -p "$drive"
+echo "not a folder" >"$drive/WC30"
+run
+expect_status 76
+expect_error "Error 76  at pgm-ctr: 167 " "actrep: cannot open the log: C:\\WC30 ($drive/WC30) is not a folder"
+
+case_name="a file where \\wc30\\disp should be, in a lower-case tree"
+drive=$scratch/file-disp
+mkdir -p "$drive/wc30"
+cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/wc30/activity.001"
+echo "not a folder" >"$drive/wc30/Disp"
+run
+expect_status 76
+expect_error "Error 76  at pgm-ctr: 192 " \
+  "actrep: cannot create the report: C:\\WC30\\DISP ($drive/wc30/Disp) is not a folder"
 
 case_name="lower-case tree"
 drive=$scratch/lower

@@ -42,8 +42,8 @@ run() {
 
 expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
 expect_no_output() { [ -s "$scratch/out" ] && fail "standard output: $(cat "$scratch/out")"; true; }
-# Standard error holds exactly the message $1 and a line end.
+# Standard error holds exactly the message $1 and the explanation $2, each with a line end.
 expect_error() {
-  printf '%s\n' "$1" | cmp -s - "$scratch/err" ||
-    fail "standard error: '$(cat "$scratch/err")', expected '$1'"
+  printf '%s\n%s\n' "$1" "$2" | cmp -s - "$scratch/err" ||
+    fail "standard error: '$(cat "$scratch/err")', expected '$1' and '$2'"
 }

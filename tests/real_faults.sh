@@ -4,10 +4,11 @@
 # descriptors, a file-size limit, a broken pipe on standard error, a memory limit, the report a
 # link to the log, links at the report as root, a strict umask, an account that may not write
 # DISP. Each run is made without a controlling terminal (setsid), so that the message goes to
-# standard error; each case checks the exit status, the message (its error number and location)
-# and what is left of the report. A case that needs what this machine does not allow (mounting,
-# /dev/full, a lower file limit, dropping privileges) says so and skips with status 77;
-# ACTREP_SANITIZED set in the environment tells that actrep is a sanitized build.
+# standard error; each case checks the exit status, the message (its error number and location),
+# the explanation below it (the host path and the host's reason) and what is left of the report.
+# A case that needs what this machine does not allow (mounting, /dev/full, a lower file limit,
+# dropping privileges) says so and skips with status 77; ACTREP_SANITIZED set in the
+# environment tells that actrep is a sanitized build.
 # Usage: real_faults.sh ACTREP_BINARY SOURCE_DIR CASE
 set -u
 actrep=$1
@@ -62,7 +63,8 @@ read-only-disk)
     skip "cannot remount the tmpfs read-only: $(cat "$scratch/mount-error")"
   run
   expect_status 70
-  expect_error "Error 70  at pgm-ctr: 192 "
+  expect_error "Error 70  at pgm-ctr: 192 " \
+    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Read-only file system"
   [ "$(cat "$drive/$report")" = "yesterday" ] || fail "the earlier report changed"
   ;;
 disk-full)
@@ -74,7 +76,8 @@ disk-full)
   ln -s /dev/full "$drive/$report"
   run_unprivileged
   expect_status 61
-  expect_error "Error 61  at pgm-ctr: 877 "
+  expect_error "Error 61  at pgm-ctr: 877 " \
+    "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): the disk is full"
   [ "$(readlink "$drive/$report")" = /dev/full ] || fail "the report is no longer the link"
   ;;
 no-file-handle)
@@ -99,7 +102,8 @@ no-file-handle)
   done
   echo "actrep starts with a limit of $limit open files"
   expect_status 67
-  expect_error "Error 67  at pgm-ctr: 192 "
+  expect_error "Error 67  at pgm-ctr: 192 " \
+    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Too many open files"
   [ -e "$drive/$report" ] && fail "a report was created"
   ;;
 log-directory)
@@ -110,7 +114,8 @@ log-directory)
   echo "yesterday" >"$drive/$report"
   run
   expect_status 75
-  expect_error "Error 75  at pgm-ctr: 167 "
+  expect_error "Error 75  at pgm-ctr: 167 " \
+    "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): it is a folder, not a file"
   [ "$(cat "$drive/$report")" = "yesterday" ] || fail "the earlier report changed"
   ;;
 missing-wc30)
@@ -119,7 +124,8 @@ missing-wc30)
   mkdir -p "$drive"
   run
   expect_status 76
-  expect_error "Error 76  at pgm-ctr: 167 "
+  expect_error "Error 76  at pgm-ctr: 167 " \
+    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) does not exist"
   [ -z "$(ls -A "$drive")" ] || fail "something was created: $(ls -A "$drive")"
   ;;
 closed-descriptors)
@@ -176,7 +182,8 @@ file-size-limit)
   ) | cat >"$scratch/err"
   status=$(cat "$scratch/status")
   expect_status 61
-  expect_error "Error 61  at pgm-ctr: 877 "
+  expect_error "Error 61  at pgm-ctr: 877 " \
+    "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): File too large"
   head -c 10 "$expected_report" >"$scratch/first-bytes"
   expect_report "$scratch/first-bytes"
   ;;
@@ -214,9 +221,14 @@ memory-limit)
       break
       ;;
     7 | 14)
+      # The message and the explanation below it, or the one line of a start that failed.
       memory_errors=$((memory_errors + 1))
-      grep -Eqx "Error $status  at pgm-ctr: (167|192|220|[0-9]{3,4}) |Program too big to fit in memory" \
-        "$scratch/err" || fail "status $status, standard error: $(cat "$scratch/err")"
+      if [ "$(cat "$scratch/err")" != "Program too big to fit in memory" ]; then
+        sed -n 1p "$scratch/err" | grep -Eqx "Error $status  at pgm-ctr: (167|192|220|[0-9]{3,4}) " &&
+          sed -n 2p "$scratch/err" | grep -Eqx "actrep: .*memory.*" &&
+          [ "$(wc -l <"$scratch/err")" -eq 2 ] ||
+          fail "status $status, standard error: $(cat "$scratch/err")"
+      fi
       ;;
     139)
       # Under the lowest limits the dynamic loader itself may crash on its own out-of-memory
@@ -256,7 +268,16 @@ report-is-log)
       fi
       if [ "$who" = other ]; then run_unprivileged; else run; fi
       expect_status 75
-      expect_error "Error 75  at pgm-ctr: 192 "
+      # Root refuses the link itself; another account finds that the report is the log.
+      if [ "$who" = other ]; then
+        why="it is the same file as $drive/WC30/ACTIVITY.001, which is being read"
+      elif [ "$link" = ln ]; then
+        why="it has more than one hard link, which root does not write through"
+      else
+        why="it is a symbolic link, which root does not write through"
+      fi
+      expect_error "Error 75  at pgm-ctr: 192 " \
+        "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): $why"
       cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
         fail "the log changed"
     done
@@ -278,7 +299,13 @@ links-as-root)
     esac
     run
     expect_status 75
-    expect_error "Error 75  at pgm-ctr: 192 "
+    if [ $link = hard ]; then
+      why="it has more than one hard link, which root does not write through"
+    else
+      why="it is a symbolic link, which root does not write through"
+    fi
+    expect_error "Error 75  at pgm-ctr: 192 " \
+      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): $why"
     [ "$(cat "$scratch/victim-$link")" = precious ] || fail "the linked file changed"
     [ -e "$scratch/created-$link" ] && fail "a file was created through the link"
   done
@@ -314,12 +341,14 @@ unprivileged)
   new_drive "$scratch/drive"
   run_unprivileged
   expect_status 75
-  expect_error "Error 75  at pgm-ctr: 192 "
+  expect_error "Error 75  at pgm-ctr: 192 " \
+    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Permission denied"
   [ -e "$drive/$report" ] && fail "a report was created"
   chmod 600 "$drive/WC30/ACTIVITY.001"
   run_unprivileged
   expect_status 75
-  expect_error "Error 75  at pgm-ctr: 167 "
+  expect_error "Error 75  at pgm-ctr: 167 " \
+    "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): Permission denied"
   ;;
 *)
   echo "no such case: $case_name"

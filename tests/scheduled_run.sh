@@ -2,7 +2,8 @@
 # Runs actrep as the jobs in contrib/ run it: the crontab line's command and the service's
 # environment and command, with no controlling terminal, as under cron and systemd. A normal
 # run must give no output at all (cron mails nothing); a failed run must give its message on
-# standard error, one line, and the error number as its exit status (the unit fails).
+# standard error with the explanation below it, and the error number as its exit status (the
+# unit fails).
 # Usage: scheduled_run.sh ACTREP_BINARY SOURCE_DIR
 set -u
 actrep=$1
@@ -58,7 +59,8 @@ for kind in cron service; do
   job "$kind"
   [ "$status" -eq 53 ] || fail "exit status $status, expected 53"
   [ -s "$scratch/out" ] && fail "standard output: $(cat "$scratch/out")"
-  printf 'Error 53  at pgm-ctr: 167 \n' | cmp -s - "$scratch/err" ||
+  printf 'Error 53  at pgm-ctr: 167 \nactrep: cannot open the log C:\\WC30\\ACTIVITY.001 (%s): No such file or directory\n' \
+    "$drive/WC30/ACTIVITY.001" | cmp -s - "$scratch/err" ||
     fail "standard error: '$(cat "$scratch/err")'"
 done
 

@@ -67,6 +67,22 @@ expect_blank_screen() {
     [ -z "$(row "$r")" ] || { fail "row $r is '$(row "$r")'"; break; }
   done
 }
+# The explanation $1 on the rows from $2 down, wrapped at $3 columns; sets next_row to the row
+# below it.
+expect_explanation() {
+  rest=$1
+  next_row=$2
+  while :; do
+    expect_row $next_row "$(printf '%s' "$rest" | cut -c1-"$3")"
+    rest=$(printf '%s' "$rest" | cut -c$(($3 + 1))-)
+    next_row=$((next_row + 1))
+    [ -n "$rest" ] || break
+  done
+}
+# The explanation of a missing log on $drive.
+missing_log() {
+  printf '%s' "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): No such file or directory"
+}
 expect_status() {
   got=$(cat "$scratch/status" 2>/dev/null)
   [ "$got" = "$1" ] || fail "exit status '$got', expected $1"
@@ -84,19 +100,26 @@ expect_blank_screen
 case_name="missing log"
 new_drive "$scratch/missing"
 rm "$drive/WC30/ACTIVITY.001"
-start_pane 80 "printf 'line one\\nC:\\\\BBS> '; ACTREP_ROOT=$drive $actrep"
+# The shell's prompt after the run, as a sysop's shell would print it.
+start_pane 80 "printf 'line one\\nC:\\\\BBS> '; ACTREP_ROOT=$drive $actrep"'; s=$?; printf "PROMPT>"; (exit $s)'
 wait_for "$scratch/status"
 expect_status 53
 expect_row 0 "line one"
 expect_row 1 'C:\BBS>'
 expect_row 2 "Error 53  at pgm-ctr: 167"
-[ "$(cursor)" = "26,2" ] || fail "cursor at $(cursor), expected 26,2"
+# The explanation on the line below, over two rows when it is longer than one.
+explanation=$(missing_log)
+expect_explanation "$explanation" 3 80
+# The prompt starts a line of its own.
+expect_row $next_row "PROMPT>"
+expect_cursor "7,$next_row"
 
 case_name="standard output redirected"
 start_pane 80 "ACTREP_ROOT=$drive $actrep >$scratch/stdout 2>$scratch/stderr"
 wait_for "$scratch/status"
 expect_status 53
 expect_row 1 "Error 53  at pgm-ctr: 167"
+expect_row 2 "$(printf '%s' "$explanation" | cut -c1-80)"
 [ -s "$scratch/stdout" ] && fail "standard output got: $(cat "$scratch/stdout")"
 [ -s "$scratch/stderr" ] && fail "standard error got: $(cat "$scratch/stderr")"
 
@@ -104,7 +127,7 @@ case_name="no controlling terminal"
 start_pane 80 "ACTREP_ROOT=$drive setsid -w $actrep 2>$scratch/stderr"
 wait_for "$scratch/status"
 expect_status 53
-printf 'Error 53  at pgm-ctr: 167 \n' | cmp -s - "$scratch/stderr" ||
+printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/stderr" ||
   fail "standard error holds '$(cat "$scratch/stderr")'"
 expect_row 1 ""
 
@@ -159,9 +182,12 @@ expect_status 53
 expect_row 0 "1"
 expect_row 39 "40"
 expect_row 40 'C:\BBS>'
-expect_row 41 "Error 53  at pgm-ctr: 167 after"
-expect_row 42 ""
-expect_cursor "31,41"
+expect_row 41 "Error 53  at pgm-ctr: 167"
+# The page is 80 columns wide on any terminal: the explanation wraps there.
+expect_explanation "$(missing_log)" 42 80
+expect_row $next_row "after"
+expect_row $((next_row + 1)) ""
+expect_cursor "5,$next_row"
 
 case_name="132 x 50, normal run"
 new_drive "$scratch/tall-normal"
@@ -179,10 +205,16 @@ for height in 10 5; do
   start_pane 80 "seq 30; printf 'C:\\\\BBS> '; ACTREP_ROOT=$drive $actrep; s=\$?; printf after; (exit \$s)" $height
   wait_for "$scratch/status"
   expect_status 53
-  expect_row $((height - 3)) "30"
-  expect_row $((height - 2)) 'C:\BBS>'
-  expect_row $((height - 1)) "Error 53  at pgm-ctr: 167 after"
-  expect_cursor "31,$((height - 1))"
+  # The explanation's rows, and the prompt's below them, take the bottom of the terminal.
+  explanation=$(missing_log)
+  rows=$(((${#explanation} + 79) / 80))
+  message_row=$((height - 2 - rows))
+  [ $message_row -ge 2 ] && expect_row $((message_row - 2)) "30"
+  [ $message_row -ge 1 ] && expect_row $((message_row - 1)) 'C:\BBS>'
+  expect_row $message_row "Error 53  at pgm-ctr: 167"
+  expect_explanation "$explanation" $((message_row + 1)) 80
+  expect_row $((height - 1)) "after"
+  expect_cursor "5,$((height - 1))"
 done
 
 # The page's window follows its cursor on a terminal of fewer rows than the page: the 40-column
@@ -234,7 +266,7 @@ for log in present missing; do
     [ -s "$drive/WC30/DISP/HELLO9.BBS" ] || fail "no report written"
   else
     expect_status 53
-    printf 'Error 53  at pgm-ctr: 167 \n' | cmp -s - "$scratch/stderr" ||
+    printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$(missing_log)" | cmp -s - "$scratch/stderr" ||
       fail "standard error holds '$(cat "$scratch/stderr")'"
   fi
   # Nothing drawn: no clear (the prompt stands), no message (the shell's job notice may follow).

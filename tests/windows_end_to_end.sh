@@ -25,10 +25,15 @@ run() {
   (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
 }
+# Standard error holds the message $1 and the explanation $2, each with CR LF. The Windows host
+# keeps no account of a failure: the explanation names the operation and the file, and gives
+# the error number's own text.
 expect_windows_error() {
-  printf '%s\r\n' "$1" | cmp -s - "$scratch/err" ||
-    fail "standard error: '$(cat "$scratch/err")', expected '$1' and CR LF"
+  printf '%s\r\n%s\r\n' "$1" "$2" | cmp -s - "$scratch/err" ||
+    fail "standard error: '$(cat "$scratch/err")', expected '$1' and '$2', with CR LF"
 }
+dos_log='C:\WC30\ACTIVITY.001'
+dos_report='C:\WC30\DISP\HELLO9.BBS'
 
 case_name="example drive"
 new_drive "$scratch/normal"
@@ -55,7 +60,8 @@ echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 53
 expect_no_output
-expect_windows_error "Error 53  at pgm-ctr: 167 "
+expect_windows_error "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log: the file does not exist"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
 
 case_name="missing \\wc30\\disp"
@@ -63,7 +69,8 @@ new_drive "$scratch/missing-disp"
 rmdir "$drive/WC30/DISP"
 run
 expect_status 76
-expect_windows_error "Error 76  at pgm-ctr: 192 "
+expect_windows_error "Error 76  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report: a folder of its path does not exist"
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"
@@ -74,7 +81,8 @@ echo "keep" >"$drive/WC30/DISP/HELLO9.BBS"
 chmod a-w "$drive/WC30/DISP/HELLO9.BBS"  # wine shows the file as read-only
 run
 expect_status 75
-expect_windows_error "Error 75  at pgm-ctr: 192 "
+expect_windows_error "Error 75  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report: access is denied"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "keep" ] || fail "read-only report changed"
 
 case_name="the report is the log (a hard link)"
@@ -82,7 +90,8 @@ new_drive "$scratch/linked"
 ln "$drive/WC30/ACTIVITY.001" "$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 75
-expect_windows_error "Error 75  at pgm-ctr: 192 "
+expect_windows_error "Error 75  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report: access is denied"
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"
 
@@ -127,7 +136,8 @@ hold exclusive "$drive/WC30/DISP/HELLO9.BBS"
 run
 release
 expect_status 51
-expect_windows_error "Error 51  at pgm-ctr: 192 "
+expect_windows_error "Error 51  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report: the host refused it (a lock, a sharing conflict or another failure)"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
 
 case_name="sharing violation: the log held open without sharing"
@@ -136,7 +146,8 @@ hold exclusive "$drive/WC30/ACTIVITY.001"
 run
 release
 expect_status 51
-expect_windows_error "Error 51  at pgm-ctr: 167 "
+expect_windows_error "Error 51  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log: the host refused it (a lock, a sharing conflict or another failure)"
 [ -e "$drive/WC30/DISP/HELLO9.BBS" ] && fail "a report was created"
 
 case_name="the board holds its log open for writing"
@@ -195,7 +206,8 @@ rm "$dosbox_c/WC30/ACTIVITY.001"
 (cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
 status=$?
 expect_status 53
-expect_windows_error "Error 53  at pgm-ctr: 167 "
+expect_windows_error "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log: the file does not exist"
 rm -rf "$WINEPREFIX/drive_c/DOSBox"
 
 # The same report bytes as the Linux program.

@@ -4,12 +4,15 @@
 // interface, so that the real file system (posix_files.h) and an in-memory one for the
 // tests (testing/memory_files.h) can stand behind it, and so that a test can make any single call
 // fail. An implementation never throws: it reports how the call went as a HostStatus, which
-// the support turns into an error number (system_call.h).
+// the support turns into an error number (system_call.h), and keeps what it knows of a failure
+// for last_failure(), which the support puts in words for the sysop.
 #ifndef ACTREP_HOST_HOST_FILES_H_
 #define ACTREP_HOST_HOST_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
+#include <string>
 #include <string_view>
 
 namespace actrep {
@@ -49,6 +52,35 @@ inline constexpr std::uint8_t kWriteFault = 10;
 inline constexpr std::uint8_t kReadFault = 11;
 }  // namespace critical_code
 
+// What the host knows of its last call that failed (or, for a write, took fewer bytes than it
+// was given), in words for the sysop: the error exit shows it below the error message.
+struct HostFailure {
+  enum class Kind : std::uint8_t {
+    none,            // the host knows nothing more than the status it returned
+    call_failed,     // the call itself failed: `path` is the host file, `reason` why
+    missing_folder,  // the folder `folder` of the name does not exist (`path` was tried)
+    not_a_folder,    // `folder` (host `path`) is a file where the name needs a folder
+    missing_root,    // the host folder `path` that stands for the root of the drive is missing
+    broken_link,     // the folder `folder` (host `path`) is a symbolic link that leads nowhere
+  };
+  Kind kind = Kind::none;
+  std::string folder;  // the folder's DOS name, such as "\WC30" ("\" for the root)
+  std::string path;    // the host path tried; empty when the host has none to show
+  std::string reason;  // the host's own words, such as "No such file or directory"
+  friend bool operator==(const HostFailure&, const HostFailure&) = default;
+};
+
+// Keeps what `describe()` tells of a failure in `kept`. Putting it in words takes memory: when
+// there is none, nothing is kept, and the failure's status stands as it is.
+template <typename Describe>
+void keep_failure(HostFailure& kept, Describe describe) noexcept {
+  try {
+    kept = describe();
+  } catch (const std::bad_alloc&) {
+    kept = {};
+  }
+}
+
 using HostHandle = int;
 
 class HostFiles {
@@ -68,6 +100,10 @@ class HostFiles {
                            std::size_t* put) = 0;
   // Closes the handle. It is given up even when the close reports a failure.
   virtual HostStatus close(HostHandle handle) = 0;
+
+  // What went wrong in the last call that failed or took fewer bytes than given. A host that
+  // keeps no record gives Kind::none, and the support explains the error by its number alone.
+  virtual HostFailure last_failure() const { return {}; }
 };
 
 }  // namespace actrep

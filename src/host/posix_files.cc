@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -16,12 +17,15 @@
 namespace actrep {
 namespace {
 
-// A host call that runs out of memory reports it as DOS does; nothing is thrown.
+// A host call that runs out of memory reports it as DOS does; nothing is thrown. What is kept
+// of the last failure starts afresh with the call.
 template <typename Call>
-HostStatus without_throwing(Call call) {
+HostStatus without_throwing(HostFailure& last_failure, Call call) {
+  last_failure = {};
   try {
     return call();
   } catch (const std::bad_alloc&) {
+    last_failure = {};
     return HostStatus::dos(dos_code::kInsufficientMemory);
   }
 }
@@ -86,6 +90,15 @@ HostStatus close_with(int fd, HostStatus status) {
   return status;
 }
 
+// The DOS name of the folder that the first `count` parts of a name make: "\WC30\DISP", or
+// "\" for the root.
+std::string dos_folder(const std::vector<std::string>& parts, std::size_t count) {
+  std::string folder;
+  for (std::size_t k = 0; k < count; ++k) folder.append(1, '\\').append(parts[k]);
+  if (folder.empty()) folder.assign(1, '\\');
+  return folder;
+}
+
 }  // namespace
 
 HostStatus status_for_errno(int err, FileDirection direction) {
@@ -125,6 +138,58 @@ HostStatus status_for_errno(int err, FileDirection direction) {
 
 PosixFiles::PosixFiles(std::string root) : root_(root.empty() ? "/" : std::move(root)) {}
 
+std::string_view PosixFiles::path_of(HostHandle handle) const {
+  for (const OpenFile& file : open_) {
+    if (file.handle == handle) return file.path;
+  }
+  return {};
+}
+
+HostStatus PosixFiles::fail_call(int err, FileDirection direction, std::string_view path) const {
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), std::strerror(err)};
+  });
+  return status_for_errno(err, direction);
+}
+
+HostStatus PosixFiles::refuse(HostStatus status, std::string_view path, const char* reason) const {
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), reason};
+  });
+  return status;
+}
+
+HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
+                                   const std::string& dir) const {
+  using Kind = HostFailure::Kind;
+  const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
+  if (i == 0 && (err == ENOENT || err == ENOTDIR)) {
+    // Nothing of the name is found when the root itself is wrong: say so rather than blame
+    // the name's first folder.
+    struct stat st;
+    if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
+      keep_failure(last_failure_, [&] {
+        return HostFailure{Kind::missing_root, "\\", dir, std::strerror(ENOENT)};
+      });
+      return path_not_found;
+    }
+  }
+  if (err == ENOENT) {
+    keep_failure(last_failure_, [&] {
+      return HostFailure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
+                         std::strerror(err)};
+    });
+    return path_not_found;
+  }
+  if (err == ENOTDIR) {
+    keep_failure(last_failure_, [&] {
+      return HostFailure{Kind::not_a_folder, dos_folder(parts, i), dir, {}};
+    });
+    return path_not_found;
+  }
+  return fail_call(err, FileDirection::reading, join(dir, parts[i]));
+}
+
 HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, bool* exists) const {
   std::vector<std::string> parts = split_dos_name(dos_name);
   // "." and ".." are taken as DOS takes them, by name; the root has no parent.
@@ -149,12 +214,15 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, boo
       *exists = false;
       return HostStatus::success();
     }
-    if (err == ENOENT) return HostStatus::dos(dos_code::kPathNotFound);
-    if (err != 0) return status_for_errno(err, FileDirection::reading);
+    if (err != 0) return fail_lookup(err, kept, i, current);
     current = join(current, found);
     struct stat st;
     if (!last && ::stat(current.c_str(), &st) != 0 && errno == ENOENT) {
       // A symbolic link that leads nowhere: nothing under it exists.
+      keep_failure(last_failure_, [&] {
+        return HostFailure{HostFailure::Kind::broken_link, dos_folder(kept, i + 1), current,
+                           std::strerror(ENOENT)};
+      });
       return HostStatus::dos(dos_code::kFileNotFound);
     }
   }
@@ -164,35 +232,42 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, boo
 }
 
 HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
-  return without_throwing([&] {
+  return without_throwing(last_failure_, [&] {
     std::string path;
     bool exists = false;
     if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) return status;
-    if (!exists) return HostStatus::dos(dos_code::kFileNotFound);
-    reading_.reserve(reading_.size() + 1);  // so that the handle is kept once it is open
+    if (!exists) return fail_call(ENOENT, FileDirection::reading, path);
+    open_.reserve(open_.size() + 1);  // so that the handle is kept once it is open
     const int fd =
         retry_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
-    if (fd < 0) return status_for_errno(errno, FileDirection::reading);
+    if (fd < 0) return fail_call(errno, FileDirection::reading, path);
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      // A directory is no file to read: DOS denies access to it.
-      return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
+    const bool known = ::fstat(fd, &st) == 0;
+    if (!known || S_ISDIR(st.st_mode)) {
+      // A directory is no file to read (nor one that cannot be told from one): DOS denies
+      // access to it.
+      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                                   known ? "it is a folder, not a file" : std::strerror(errno)));
     }
-    reading_.push_back(fd);
+    open_.push_back({fd, true, std::move(path)});
     *handle = fd;
     return HostStatus::success();
   });
 }
 
-bool PosixFiles::open_for_reading(const struct stat& file) const {
-  return std::any_of(reading_.begin(), reading_.end(), [&](int fd) {
+const PosixFiles::OpenFile* PosixFiles::file_open_for_reading(const struct stat& file) const {
+  for (const OpenFile& open : open_) {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && st.st_dev == file.st_dev && st.st_ino == file.st_ino;
-  });
+    if (open.reading && ::fstat(open.handle, &st) == 0 && st.st_dev == file.st_dev &&
+        st.st_ino == file.st_ino) {
+      return &open;
+    }
+  }
+  return nullptr;
 }
 
 HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
-  return without_throwing([&] {
+  return without_throwing(last_failure_, [&] {
     std::string path;
     bool exists = false;
     if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) {
@@ -207,8 +282,13 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
       if (::stat(path.c_str(), &st) == 0) {
         // A directory of that name, or a file that nobody may write, is read-only in the DOS
         // sense: the create is refused and the file keeps its content, also for root.
-        if (S_ISDIR(st.st_mode) || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-          return HostStatus::dos(dos_code::kAccessDenied);
+        if (S_ISDIR(st.st_mode)) {
+          return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                        "it is a folder, not a file");
+        }
+        if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+          return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                        "it is read-only: no one may write it");
         }
       }
     }
@@ -219,6 +299,7 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | (as_root ? O_NOFOLLOW : 0);
     // The file is not emptied on opening: it may turn out to be one that must not change.
     bool created = !exists;
+    open_.reserve(open_.size() + 1);  // so that the handle is kept once it is open
     int fd = retry_interrupted(
         [&] { return ::open(path.c_str(), flags | (created ? O_EXCL : 0), 0666); });
     if (fd < 0 && errno == EEXIST && created) {  // made by someone else meanwhile
@@ -226,17 +307,35 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
       fd = retry_interrupted([&] { return ::open(path.c_str(), flags, 0666); });
     }
     if (fd < 0) {
-      if (errno == ENOENT) return HostStatus::dos(dos_code::kPathNotFound);
-      if (errno == ELOOP && as_root) return HostStatus::dos(dos_code::kAccessDenied);
-      return status_for_errno(errno, FileDirection::writing);
+      const int err = errno;
+      if (err == ELOOP && as_root) {
+        return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                      "it is a symbolic link, which root does not write through");
+      }
+      const HostStatus status = fail_call(err, FileDirection::writing, path);
+      return err == ENOENT ? HostStatus::dos(dos_code::kPathNotFound) : status;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0)
-      return close_with(fd, status_for_errno(errno, FileDirection::writing));
-    if (as_root && st.st_nlink > 1) return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
+    if (::fstat(fd, &st) != 0) {
+      const int err = errno;
+      return close_with(fd, fail_call(err, FileDirection::writing, path));
+    }
+    if (as_root && st.st_nlink > 1) {
+      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), path,
+                                   "it has more than one hard link, which root does not write "
+                                   "through"));
+    }
     // A file that is open for reading, such as the log behind a link, is not emptied: DOS
     // denies access to it.
-    if (open_for_reading(st)) return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
+    if (const OpenFile* being_read = file_open_for_reading(st)) {
+      keep_failure(last_failure_, [&] {
+        return HostFailure{HostFailure::Kind::call_failed,
+                           {},
+                           path,
+                           "it is the same file as " + being_read->path + ", which is being read"};
+      });
+      return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
+    }
     if (created && (st.st_mode & S_IWUSR) == 0) {
       // A strict umask took every write bit: a file created with normal attributes is not
       // read-only, or the next run could not write it. (Where the file system keeps no such
@@ -245,18 +344,21 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
     }
     if (!created && S_ISREG(st.st_mode) &&
         retry_interrupted([&] { return ::ftruncate(fd, 0); }) != 0) {
-      return close_with(fd, status_for_errno(errno, FileDirection::writing));
+      const int err = errno;
+      return close_with(fd, fail_call(err, FileDirection::writing, path));
     }
+    open_.push_back({fd, false, std::move(path)});
     *handle = fd;
     return HostStatus::success();
   });
 }
 
 HostStatus PosixFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
+  last_failure_ = {};
   const ssize_t n = retry_interrupted([&] { return ::read(handle, buffer, size); });
   if (n < 0) {
     *got = 0;
-    return status_for_errno(errno, FileDirection::reading);
+    return fail_call(errno, FileDirection::reading, path_of(handle));
   }
   *got = static_cast<std::size_t>(n);
   return HostStatus::success();
@@ -264,30 +366,43 @@ HostStatus PosixFiles::read(HostHandle handle, char* buffer, std::size_t size, s
 
 HostStatus PosixFiles::write(HostHandle handle, const char* data, std::size_t size,
                              std::size_t* put) {
+  last_failure_ = {};
   // One DOS write: the host may take the bytes in several pieces, but a full disk (or a file
   // that reached the size limit) ends the write with what it took, as DOS reports it.
   std::size_t done = 0;
+  int full = ENOSPC;  // why the write took fewer bytes, when it did
   while (done < size) {
     const ssize_t n = retry_interrupted([&] { return ::write(handle, data + done, size - done); });
-    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) break;
+    if (n < 0 && (errno == ENOSPC || errno == EFBIG || errno == EDQUOT)) {
+      full = errno;
+      break;
+    }
     if (n < 0) {
       *put = done;
-      return status_for_errno(errno, FileDirection::writing);
+      return fail_call(errno, FileDirection::writing, path_of(handle));
     }
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
   *put = done;
+  if (done < size) {
+    refuse(HostStatus::success(), path_of(handle),
+           full == ENOSPC ? "the disk is full" : std::strerror(full));
+  }
   return HostStatus::success();
 }
 
 HostStatus PosixFiles::close(HostHandle handle) {
-  reading_.erase(std::remove(reading_.begin(), reading_.end(), handle), reading_.end());
+  last_failure_ = {};
   // The descriptor is gone after close() whatever it returns; EINTR is no failure then.
+  HostStatus status = HostStatus::success();
   if (::close(handle) != 0 && errno != EINTR) {
-    return status_for_errno(errno, FileDirection::writing);
+    status = fail_call(errno, FileDirection::writing, path_of(handle));
   }
-  return HostStatus::success();
+  open_.erase(std::remove_if(open_.begin(), open_.end(),
+                             [&](const OpenFile& file) { return file.handle == handle; }),
+              open_.end());
+  return status;
 }
 
 }  // namespace actrep

@@ -12,6 +12,10 @@
 // as it is, and so, when the process runs as root, is a symbolic link at the name or a file
 // with more than one hard link. A file that the create makes always has its owner's write bit,
 // whatever the umask.
+//
+// What went wrong in a failed call is kept for last_failure(): the host path that was tried and
+// the host's reason, or the folder of the name at fault (missing, a file, a link that leads
+// nowhere, or the root itself missing).
 #ifndef ACTREP_HOST_POSIX_FILES_H_
 #define ACTREP_HOST_POSIX_FILES_H_
 
@@ -42,6 +46,7 @@ class PosixFiles final : public HostFiles {
   HostStatus write(HostHandle handle, const char* data, std::size_t size,
                    std::size_t* put) override;
   HostStatus close(HostHandle handle) override;
+  HostFailure last_failure() const override { return last_failure_; }
 
   // The host path that `dos_name` names: its directories found without regard to case (they
   // must exist), and its last part the existing entry that matches, or the name as given when
@@ -50,11 +55,29 @@ class PosixFiles final : public HostFiles {
   HostStatus resolve(std::string_view dos_name, std::string* path, bool* exists) const;
 
  private:
-  // Whether `file` is one of the files open for reading.
-  bool open_for_reading(const struct stat& file) const;
+  struct OpenFile {
+    HostHandle handle;
+    bool reading;
+    std::string path;
+  };
+
+  // The file open for reading that `file` is, or none.
+  const OpenFile* file_open_for_reading(const struct stat& file) const;
+  // The host path of an open handle; empty for one this host did not open.
+  std::string_view path_of(HostHandle handle) const;
+  // The failure of a call on the host file `path` with `err`, in DOS terms, kept for
+  // last_failure().
+  HostStatus fail_call(int err, FileDirection direction, std::string_view path) const;
+  // A call that the host refuses for a reason of its own: `status`, and `reason` kept.
+  HostStatus refuse(HostStatus status, std::string_view path, const char* reason) const;
+  // Why `parts[i]` could not be looked up in the host folder `dir`, which the parts before it
+  // name.
+  HostStatus fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
+                         const std::string& dir) const;
 
   std::string root_;
-  std::vector<HostHandle> reading_;  // the handles open for reading
+  std::vector<OpenFile> open_;  // the handles open, each with its host path
+  mutable HostFailure last_failure_;
 };
 
 }  // namespace actrep

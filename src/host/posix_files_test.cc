@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "support/system_call.h"
 #include "testing/allocation_faults.h"
@@ -114,6 +115,60 @@ TEST_F(PosixFilesTest, FailuresInDosTerms) {
   EXPECT_EQ(content("WC30/DISP/LOCKED.BBS"), "keep me");
 }
 
+// What the host tells of each failure: the folder at fault, the host path tried, the reason.
+TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
+  using Kind = HostFailure::Kind;
+  put("WC30/ACTIVITY.001", "log");
+  put("WC30/PLAIN", "a file");
+  fs::create_directories(root_ / "WC30/ADIR");
+  put("WC30/DISP/LOCKED.BBS", "keep me");
+  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read);
+  const std::string not_found = std::strerror(ENOENT);
+  struct Case {
+    const char* root;  // under the test's folder
+    bool create;
+    const char* name;
+    HostFailure expected;  // its path under the test's folder
+  };
+  const Case cases[] = {
+      {"", false, "\\WC30\\MISSING", {Kind::call_failed, "", "WC30/MISSING", not_found}},
+      {"", false, "\\NOPE\\ACTIVITY.001", {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
+      {"",
+       true,
+       "\\WC30\\NOPE\\HELLO9.BBS",
+       {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found}},
+      {"", false, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"", true, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"",
+       false,
+       "\\WC30\\ADIR",
+       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
+      {"",
+       true,
+       "\\WC30\\ADIR",
+       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
+      {"",
+       true,
+       "\\WC30\\DISP\\LOCKED.BBS",
+       {Kind::call_failed, "", "WC30/DISP/LOCKED.BBS", "it is read-only: no one may write it"}},
+      // A root that is missing, or a file: the name's own folders are not blamed.
+      {"MISSING", false, "\\WC30\\ACTIVITY.001", {Kind::missing_root, "\\", "MISSING", not_found}},
+      {"WC30/PLAIN/C", true, "\\WC30\\X", {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
+      {"WC30/PLAIN", false, "\\WC30\\ACTIVITY.001", {Kind::not_a_folder, "\\", "WC30/PLAIN", ""}},
+  };
+  for (const Case& c : cases) {
+    PosixFiles files((root_ / c.root).string());
+    HostHandle handle = -1;
+    const HostStatus status =
+        c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
+    EXPECT_FALSE(status.ok()) << c.name;
+    HostFailure expected = c.expected;
+    expected.path = (root_ / expected.path).string();
+    EXPECT_EQ(files.last_failure(), expected)
+        << (c.create ? "create " : "open ") << c.name << " under " << c.root;
+  }
+}
+
 TEST_F(PosixFilesTest, DotDotStopsAtTheRoot) {
   put("WC30/ACTIVITY.001", "log");
   PosixFiles files((root_ / "WC30").string());
@@ -131,6 +186,8 @@ TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
   std::size_t put_bytes = 99;
   EXPECT_TRUE(files.write(handle, "abc", 3, &put_bytes).ok());
   EXPECT_EQ(put_bytes, 0u);
+  EXPECT_EQ(files.last_failure(),
+            (HostFailure{HostFailure::Kind::call_failed, "", "/dev/full", "the disk is full"}));
   EXPECT_TRUE(files.close(handle).ok());
 }
 
@@ -138,9 +195,13 @@ TEST_F(PosixFilesTest, DanglingLinkAsTheLogsDirectoryMeansTheLogDoesNotExist) {
   fs::create_directory_symlink(root_ / "gone", root_ / "WC30");
   PosixFiles files(root_.string());
   HostHandle handle;
+  const HostFailure dangling{HostFailure::Kind::broken_link, "\\WC30", (root_ / "WC30").string(),
+                             std::strerror(ENOENT)};
   EXPECT_EQ(files.open_existing("\\WC30\\ACTIVITY.001", &handle),
             HostStatus::dos(dos_code::kFileNotFound));
+  EXPECT_EQ(files.last_failure(), dangling);
   EXPECT_EQ(files.create("\\WC30\\HELLO9.BBS", &handle), HostStatus::dos(dos_code::kPathNotFound));
+  EXPECT_EQ(files.last_failure(), dangling);
 }
 
 // The report a link to a file that is open for reading: refused, and the file keeps its bytes.
@@ -155,6 +216,13 @@ TEST_F(PosixFilesTest, FileOpenForReadingIsNotEmptied) {
   for (const char* name : {"\\WC30\\DISP\\HELLO9.BBS", "\\WC30\\DISP\\HARD.BBS"}) {
     HostHandle handle;
     EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
+    // Root refuses the links before it looks further (RootWritesThroughNoLinkAtTheName).
+    if (::geteuid() != 0) {
+      EXPECT_EQ(files.last_failure().reason, "it is the same file as " +
+                                                 (root_ / "WC30/ACTIVITY.001").string() +
+                                                 ", which is being read")
+          << name;
+    }
   }
   EXPECT_EQ(content("WC30/ACTIVITY.001"), "the log");
   // Once the log is closed, the same name may be written (by any account but root, which
@@ -176,9 +244,16 @@ TEST_F(PosixFilesTest, RootWritesThroughNoLinkAtTheName) {
   fs::create_hard_link(root_ / "victim", root_ / "D/HARD");
   fs::create_symlink(root_ / "nowhere", root_ / "D/DANGLING");
   PosixFiles files(root_.string());
-  for (const char* name : {"\\D\\SYMBOLIC", "\\D\\HARD", "\\D\\DANGLING"}) {
+  const std::string symbolic = "it is a symbolic link, which root does not write through";
+  const std::string hard = "it has more than one hard link, which root does not write through";
+  for (const auto& [name, path, reason] : {std::tuple{"\\D\\SYMBOLIC", "D/SYMBOLIC", symbolic},
+                                           std::tuple{"\\D\\HARD", "D/HARD", hard},
+                                           std::tuple{"\\D\\DANGLING", "D/DANGLING", symbolic}}) {
     HostHandle handle;
     EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
+    EXPECT_EQ(files.last_failure(),
+              (HostFailure{HostFailure::Kind::call_failed, "", (root_ / path).string(), reason}))
+        << name;
   }
   EXPECT_EQ(content("victim"), "precious");
   EXPECT_FALSE(fs::exists(root_ / "nowhere"));
@@ -230,11 +305,53 @@ TEST_F(PosixFilesTest, NoMemoryIsInsufficientMemory) {
                                      : files.open_existing("\\WC30\\ACTIVITY.001", &handle);
     allocation_faults::disarm();
     EXPECT_EQ(status, HostStatus::dos(dos_code::kInsufficientMemory)) << create;
+    EXPECT_EQ(files.last_failure(), HostFailure{}) << create;
     const int fd = ::dup(0);
     EXPECT_EQ(fd, next_fd) << "a descriptor was left open";
     ::close(fd);
   }
   EXPECT_FALSE(fs::exists(root_ / "WC30/DISP/HELLO9.BBS"));
+}
+
+// Putting a failure in words takes memory: an allocation that fails while the host does so
+// leaves the failure's own status as it is, with nothing kept of it, and never a half-told one.
+TEST_F(PosixFilesTest, NoMemoryToTellAFailureLeavesItsStatus) {
+  put("WC30/ACTIVITY.001", "log");
+  PosixFiles files(root_.string());
+  const struct {
+    const char* name;
+    HostStatus status;
+  } cases[] = {
+      {"\\WC30\\MISSING", HostStatus::dos(dos_code::kFileNotFound)},
+      {"\\NOPE\\ACTIVITY.001", HostStatus::dos(dos_code::kPathNotFound)},
+  };
+  for (const auto& c : cases) {
+    HostHandle handle = -1;
+    ASSERT_EQ(files.open_existing(c.name, &handle), c.status) << c.name;
+    const HostFailure told = files.last_failure();
+    ASSERT_NE(told.kind, HostFailure::Kind::none) << c.name;
+    allocation_faults::arm(SIZE_MAX, true);
+    files.open_existing(c.name, &handle);
+    const std::size_t allocations = allocation_faults::disarm();
+    bool untold = false;  // some allocation failed while the failure was put in words
+    for (std::size_t failing = 0; failing < allocations; ++failing) {
+      allocation_faults::arm(failing, true);
+      const HostStatus status = files.open_existing(c.name, &handle);
+      allocation_faults::disarm();
+      const HostFailure failure = files.last_failure();
+      if (status == HostStatus::dos(dos_code::kInsufficientMemory)) {
+        EXPECT_EQ(failure, HostFailure{}) << c.name << ", allocation " << failing;
+        continue;
+      }
+      EXPECT_EQ(status, c.status) << c.name << ", allocation " << failing;
+      if (failure == HostFailure{}) {
+        untold = true;
+      } else {
+        EXPECT_EQ(failure, told) << c.name << ", allocation " << failing;
+      }
+    }
+    EXPECT_TRUE(untold) << c.name << ": no allocation was made to put the failure in words";
+  }
 }
 
 // Every errno that the host layer tells apart, for a call that reads and one that writes, as
@@ -255,9 +372,11 @@ TEST(PosixErrorMapping, EachErrnoGivesItsErrorNumber) {
       {EOVERFLOW, 51, 51}, {EBADF, 51, 51},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::reading)), c.reading)
+    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::reading)),
+              c.reading)
         << "reading, errno " << c.err << " (" << std::strerror(c.err) << ")";
-    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::writing)), c.writing)
+    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::writing)),
+              c.writing)
         << "writing, errno " << c.err << " (" << std::strerror(c.err) << ")";
   }
   // An input/output error is a read fault or a write fault, as the call was.

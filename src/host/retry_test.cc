@@ -40,7 +40,9 @@ TEST(RetryInterrupted, CallsAgainOnlyAfterAnInterruption) {
     const long result = retry_interrupted([&] { return call(); });
     EXPECT_EQ(result, c.result) << "after " << c.failures.size() << " failures";
     EXPECT_EQ(call.calls, c.calls) << "after " << c.failures.size() << " failures";
-    if (result == -1) EXPECT_EQ(errno, c.errno_after);
+    if (result == -1) {
+      EXPECT_EQ(errno, c.errno_after);
+    }
   }
 }
 

@@ -10,15 +10,16 @@ namespace actrep {
 
 void run_report(ChannelTable& channels, Console& console, ScanKind scan) {
   EventCounts counts;
-  channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog);
-  channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport);
+  channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog, kLogLabel);
+  channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport, kReportLabel);
   // The screen's work cannot fail but for the display's memory: that failure counts as one of
   // the host at the operation the screen announces, reading the log or writing the report.
   needing_memory(
       locations::kReadItem, [&] { show_progress(console); }, error_number::kHostOutOfMemory);
   // The scan's working memory is the memory of the items it reads.
   needing_memory(locations::kReadItem, [&] {
-    scan_log(scan, channels.reader(kLogChannel, locations::kReadItem), counts, locations::kReadItem);
+    scan_log(scan, channels.reader(kLogChannel, locations::kReadItem), counts,
+             locations::kReadItem);
   });
   needing_memory(
       locations::report_line(1).text, [&] { end_progress(console); },

@@ -24,6 +24,9 @@ inline constexpr char kLogName[] = "\\wc30\\activity.001";
 inline constexpr char kReportName[] = "\\wc30\\disp\\hello9.bbs";
 inline constexpr ChannelNumber kLogChannel = 1;
 inline constexpr ChannelNumber kReportChannel = 2;
+// How the explanation of a failure names the two files.
+inline constexpr char kLogLabel[] = "the log";
+inline constexpr char kReportLabel[] = "the report";
 
 // The run itself, from the first open to the last close. Throws the RunError of a failing
 // operation.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "report/report_layout.h"
+#include "support/failure_text.h"
 #include "testing/allocation_faults.h"
 #include "testing/memory_files.h"
 #include "testing/memory_screen.h"
@@ -137,9 +138,76 @@ TEST(ProgramRun, MissingLogLeavesTheReportAlone) {
   host.add_file(kReport, "old");
   const Outcome outcome = run(host);
   EXPECT_EQ(outcome.status, 53);
-  EXPECT_EQ(outcome.messages, std::vector<std::string>{"Error 53  at pgm-ctr: 167 \n"});
+  EXPECT_EQ(outcome.messages,
+            std::vector<std::string>{"Error 53  at pgm-ctr: 167 \n"
+                                     "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: no "
+                                     "such file\n"});
   EXPECT_EQ(host.file(kReport), "old");
   EXPECT_EQ(host.calls().size(), 1u);  // the open of the log, nothing else
+}
+
+// What the host tells of a failure reaches the line below the message: the operation, the
+// file, and the host path and reason, or the folder at fault.
+TEST(ProgramRun, TheExplanationSaysWhatFailedAndWhy) {
+  using Kind = HostFailure::Kind;
+  const std::string log = "Zmodem\r\n";
+  MemoryFiles clean;
+  clean.add_file(kLog, log);
+  ASSERT_EQ(run(clean).status, 0);
+  std::size_t first_write = 0;
+  while (clean.calls().at(first_write).call != Call::write) ++first_write;
+  ASSERT_EQ(clean.calls().at(2).call, Call::create);  // after the open and its first block
+
+  struct Case {
+    std::optional<MemoryFiles::Fault> fault;
+    bool read_only_report;
+    const char* message;
+    const char* explanation;
+  };
+  const Case cases[] = {
+      {MemoryFiles::Fault{0, HostStatus::dos(3), 0, {Kind::missing_root, "\\", "/srv/bbz/c", ""}},
+       false, "Error 76  at pgm-ctr: 167 ",
+       "actrep: cannot open the log: the root of drive C: (/srv/bbz/c) does not exist: check "
+       "ACTREP_ROOT"},
+      {MemoryFiles::Fault{
+           0, HostStatus::dos(3), 0, {Kind::missing_folder, "\\WC30", "/b/WC30", ""}},
+       false, "Error 76  at pgm-ctr: 167 ",
+       "actrep: cannot open the log: the folder C:\\WC30 (/b/WC30) does not exist"},
+      {MemoryFiles::Fault{0, HostStatus::dos(3), 0, {Kind::not_a_folder, "\\WC30", "/b/WC30", ""}},
+       false, "Error 76  at pgm-ctr: 167 ",
+       "actrep: cannot open the log: C:\\WC30 (/b/WC30) is not a folder"},
+      {MemoryFiles::Fault{1,
+                          HostStatus::critical(11),
+                          0,
+                          {Kind::call_failed, "", "/b/WC30/ACTIVITY.001", "Input/output error"}},
+       false, "Error 72  at pgm-ctr: 167 ",
+       "actrep: cannot read the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): Input/output "
+       "error"},
+      {MemoryFiles::Fault{
+           2, HostStatus::dos(3), 0, {Kind::missing_folder, "\\WC30\\DISP", "/b/WC30/DISP", ""}},
+       false, "Error 76  at pgm-ctr: 192 ",
+       "actrep: cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) does not "
+       "exist"},
+      {std::nullopt, true, "Error 75  at pgm-ctr: 192 ",
+       "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it is read-only: no one may "
+       "write it"},
+      {MemoryFiles::Fault{first_write,
+                          HostStatus::success(),
+                          0,
+                          {Kind::call_failed, "", "/b/WC30/DISP/HELLO9.BBS", "the disk is full"}},
+       false, "Error 61  at pgm-ctr: 877 ",
+       "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): the "
+       "disk is full"},
+  };
+  for (const Case& c : cases) {
+    MemoryFiles host;
+    host.add_file(kLog, log);
+    if (c.read_only_report) host.add_file(kReport, "old", true);
+    if (c.fault) host.inject(*c.fault);
+    const Outcome outcome = run(host);
+    EXPECT_EQ(outcome.messages,
+              std::vector<std::string>{std::string(c.message) + "\n" + c.explanation + "\n"});
+  }
 }
 
 const char* call_name(Call call) {
@@ -166,11 +234,12 @@ constexpr Location kWriteLocations[58] = {
     1105, 1120, 1127, 1129, 1144, 1151, 1153, 1168, 1175, 1177, 1192, 1199, 1201, 1216, 1223,
     1225, 1240, 1247, 1249, 1264, 1271, 1273, 1288, 1290, 1303, 1305, 1318, 1320};
 
-// What each host call of a clean run is: the location of its operation, and how many bytes of
-// the report the calls before it wrote.
+// What each host call of a clean run is: the location of its operation, how many bytes of the
+// report the calls before it wrote, and how the explanation of its failure begins.
 struct Step {
   Location location;
   std::size_t written_before;
+  std::string failed;  // how the explanation names the failed operation
 };
 struct CleanRun {
   std::vector<Step> steps;
@@ -210,7 +279,10 @@ CleanRun analyse(const std::vector<MemoryFiles::CallRecord>& calls) {
         location = call.name == kLog ? 1326 : 1332;
         break;
     }
-    run.steps.push_back({location, run.written});
+    // The first block of the log is fetched by its opening, but it is a read that fails.
+    run.steps.push_back({location, run.written,
+                         std::string("cannot ") + call_name(call.call) +
+                             (call.name == kLog ? " the log C:" : " the report C:") + call.name});
     if (call.call == Call::write) run.written += call.size;
   }
   return run;
@@ -295,9 +367,12 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
 
           const Location location = steps[failing].location;
           EXPECT_EQ(outcome.status, failure.number) << name;
+          // The host tells nothing more than the status: the number's own text explains it.
           EXPECT_EQ(outcome.messages,
                     std::vector<std::string>{"Error " + std::to_string(failure.number) +
-                                             "  at pgm-ctr: " + std::to_string(location) + " \n"})
+                                             "  at pgm-ctr: " + std::to_string(location) +
+                                             " \nactrep: " + steps[failing].failed + ": " +
+                                             std::string(error_reason(failure.number)) + "\n"})
               << name;
 
           std::optional<std::string> report;  // nothing before the report is created
@@ -347,6 +422,7 @@ class WatchedFiles final : public HostFiles {
   HostStatus close(HostHandle handle) override {
     return watch([&] { return host_.close(handle); });
   }
+  HostFailure last_failure() const override { return host_.last_failure(); }
 
  private:
   template <typename Call>
@@ -447,10 +523,15 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
         if (has_earlier_report) memory.add_file(kReport, earlier_report);
         const Outcome outcome = run_armed(memory, failing, only_that_one, nullptr);
 
+        // A host call that ran out is explained as such, when the memory to name its file could
+        // be had; the rest by their number's text alone.
+        std::string explanation(error_reason(number));
+        if (place.in_host && only_that_one) explanation = step.failed + ": " + explanation;
         EXPECT_EQ(outcome.status, number) << name;
         EXPECT_EQ(outcome.messages,
-                  std::vector<std::string>{"Error " + std::to_string(number) + "  at pgm-ctr: " +
-                                           std::to_string(step.location) + " \n"})
+                  std::vector<std::string>{"Error " + std::to_string(number) +
+                                           "  at pgm-ctr: " + std::to_string(step.location) +
+                                           " \nactrep: " + explanation + "\n"})
             << name;
         std::optional<std::string> report;
         if (place.call > clean_run.create_report) {
@@ -482,22 +563,41 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
     std::size_t call;  // the host call made to fail
     ScreenSize size;
     std::vector<std::string> lines;
+    int cursor_row;  // where the display is handed back, at the start of the row
   };
   const std::string wait = "Reading through ACTIVITY.001 - Please wait";
-  const std::string wa = "Reading through ACTIVITY.001 - Please wa";
+  const std::string open_log =
+      "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: the file does not exist";
+  const std::string read_log =
+      "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the disk";
   const Case cases[] = {
       // The log cannot be opened: the screen is not cleared; the message goes below the
-      // cursor's line.
-      {0, {80, 25}, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", "before"}},
+      // cursor's line, and the explanation below the message.
+      {0, {80, 25}, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", open_log, ""}, 4},
       // ... and on a display of two rows, whose cursor stands on the last, the display scrolls.
-      {0, {80, 2}, {"C:\\BBS> actrep", "Error 53  at pgm-ctr: 167"}},
+      {0, {80, 2}, {open_log, ""}, 1},
       // The read fails during the scan: below the progress message, even where the display
-      // has fewer rows than the page.
-      {3, {80, 25}, {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", ""}},
-      {3, {80, 5}, {"", wait, "", "", "Error 72  at pgm-ctr: 220"}},
-      {3, {40, 5}, {wa, "it", "", "", "Error 72  at pgm-ctr: 220"}},
+      // has fewer rows than the page. The explanation is longer than the row.
+      {3,
+       {80, 25},
+       {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80),
+        read_log.substr(80), ""},
+       8},
+      {3,
+       {80, 5},
+       {"", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80), read_log.substr(80), ""},
+       4},
+      {3,
+       {40, 5},
+       {"Error 72  at pgm-ctr: 220", read_log.substr(0, 40), read_log.substr(40, 40),
+        read_log.substr(80), ""},
+       4},
       // A write of the report fails (the line end of line 3): on a cleared screen.
-      {10, {80, 25}, {"", "Error 61  at pgm-ctr: 909", "", ""}},
+      {10,
+       {80, 25},
+       {"", "Error 61  at pgm-ctr: 909",
+        "actrep: cannot write the report C:\\WC30\\DISP\\HELLO9.BBS: the disk is full", ""},
+       3},
   };
   for (const Case& c : cases) {
     MemoryFiles host;
@@ -516,6 +616,11 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
       EXPECT_EQ(screen.line(static_cast<int>(row)), c.lines[row])
           << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows << ", row " << row;
     }
+    // The display is handed back at the start of the line after the explanation.
+    EXPECT_EQ(screen.cursor().row, c.cursor_row)
+        << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows;
+    EXPECT_EQ(screen.cursor().column, 0)
+        << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows;
   }
 }
 

@@ -1,14 +1,15 @@
 // RunError: how every failing operation of the program ends the run.
 //
 // An operation that fails throws a RunError carrying the error number and the location of the
-// failing call (the fixed number that the error message shows after "at pgm-ctr:"). Nothing in
-// the program catches it but the one error exit (termination.h), which reports it and ends
-// the run.
+// failing call (the fixed number that the error message shows after "at pgm-ctr:"), and, when
+// the raiser knows it, what failed in plain words. Nothing in the program catches it but the
+// one error exit (termination.h), which reports it and ends the run.
 #ifndef ACTREP_SUPPORT_RUN_ERROR_H_
 #define ACTREP_SUPPORT_RUN_ERROR_H_
 
 #include <cstdint>
 #include <new>
+#include <string>
 #include <utility>
 
 namespace actrep {
@@ -19,7 +20,15 @@ using ErrorNumber = std::uint16_t;
 struct RunError {
   ErrorNumber number;  // 1 to 255 for every error this program meets
   Location location;   // which call failed
-  friend constexpr bool operator==(const RunError&, const RunError&) = default;
+  // What failed, such as "cannot open the log C:\WC30\ACTIVITY.001: no such file"; empty when
+  // the number says all that is known (failure_text.h then gives its fixed text), or when there
+  // was no memory to put it in words.
+  std::string explanation = {};
+
+  // The same error: the same number at the same location, however it is explained.
+  friend bool operator==(const RunError& a, const RunError& b) {
+    return a.number == b.number && a.location == b.location;
+  }
 };
 
 // The error numbers that the run-time support raises itself. The numbers that a failing host

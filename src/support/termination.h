@@ -2,11 +2,13 @@
 // exit.
 //
 // Every RunError that the program throws is caught here, once. Its message goes on the
-// screen at the start of the line below the cursor (or, with no display, to the error output
-// with a line end), the channels still open are closed oldest first with failures ignored,
-// the screen is handed back, and the process ends with the error number as its exit status;
-// a normal run ends the same way with status 0. Only one message is ever reported in a run:
-// nothing that happens during the end raises.
+// screen at the start of the line below the cursor, the explanation of what failed
+// (failure_text.h) on the line below that, and the cursor is left at the start of the next
+// line; with no display, both lines go to the error output (in one piece, the explanation cut
+// short when there is no memory left to put them together). Then the channels still open are
+// closed oldest first with failures ignored, the screen is handed back, and the process ends
+// with the error number as its exit status; a normal run ends the same way with status 0. Only
+// one message is ever reported in a run: nothing that happens during the end raises.
 #ifndef ACTREP_SUPPORT_TERMINATION_H_
 #define ACTREP_SUPPORT_TERMINATION_H_
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
+#include "support/failure_text.h"
 #include "support/system_call.h"
 
 namespace actrep {
@@ -10,18 +12,20 @@ namespace actrep {
 class TextChannel final : public ByteSource {
  public:
   TextChannel(ChannelNumber number, HostFiles& host, bool for_writing, bool device,
-              std::size_t block_size)
+              std::size_t block_size, std::string dos_name, std::string_view label)
       : number_(number),
         host_(host),
         for_writing_(for_writing),
         device_(device),
+        dos_name_(std::move(dos_name)),
+        label_(label),
         reader_(*this, block_size) {}
 
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
     if (device_) return 0;
     std::size_t got = 0;
     if (ErrorNumber error = error_number_of_host_status(host_.read(handle_, buffer, size, &got))) {
-      throw RunError{error, at};
+      throw failure(error, at, "read");
     }
     return got;
   }
@@ -31,9 +35,21 @@ class TextChannel final : public ByteSource {
     std::size_t put = 0;
     if (ErrorNumber error =
             error_number_of_host_status(host_.write(handle_, bytes.data(), bytes.size(), &put))) {
-      throw RunError{error, at};
+      throw failure(error, at, "write");
     }
-    if (put < bytes.size()) throw RunError{error_number::kDiskFull, at};
+    if (put < bytes.size()) throw failure(error_number::kDiskFull, at, "write");
+  }
+
+  // The error of a failed host call on this channel's file, explained by what the host tells.
+  // Putting it in words takes memory: without it, the same error is raised unexplained, and the
+  // error exit gives its number's own text.
+  RunError failure(ErrorNumber number, Location at, std::string_view operation) const {
+    try {
+      return {number, at,
+              channel_failure_text(operation, label_, dos_name_, host_.last_failure(), number)};
+    } catch (const std::bad_alloc&) {
+      return {number, at};
+    }
   }
 
   // The error number of closing the file, 0 when it closed.
@@ -43,6 +59,8 @@ class TextChannel final : public ByteSource {
   HostFiles& host_;
   bool for_writing_;
   bool device_;
+  std::string dos_name_;
+  std::string label_;
   HostHandle handle_ = -1;
   ItemReader reader_;
 };
@@ -73,8 +91,8 @@ TextChannel* ChannelTable::find(ChannelNumber number) const {
   return nullptr;
 }
 
-void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_writing,
-                        Location at) {
+void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_writing, Location at,
+                        std::string_view label) {
   // The name, the channel with its block and the table's room for it are the channel's memory.
   const std::string dos_name = needing_memory(at, [&] { return dos_file_name(name); });
   if (dos_name.empty()) throw RunError{error_number::kBadFileName, at};
@@ -83,14 +101,17 @@ void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_wr
 
   std::unique_ptr<TextChannel> channel = needing_memory(at, [&] {
     channels_.reserve(channels_.size() + 1);
-    return std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_);
+    return std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_, dos_name,
+                                         label);
   });
 
   if (!device) {
     HostHandle handle = -1;
     const HostStatus status =
         for_writing ? host_.create(dos_name, &handle) : host_.open_existing(dos_name, &handle);
-    if (ErrorNumber error = error_number_of_host_status(status)) throw RunError{error, at};
+    if (ErrorNumber error = error_number_of_host_status(status)) {
+      throw channel->failure(error, at, for_writing ? "create" : "open");
+    }
     channel->handle_ = handle;
   }
   if (!for_writing) {
@@ -104,12 +125,14 @@ void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_wr
   channels_.push_back(std::move(channel));
 }
 
-void ChannelTable::open_for_reading(ChannelNumber number, std::string_view name, Location at) {
-  open(number, name, false, at);
+void ChannelTable::open_for_reading(ChannelNumber number, std::string_view name, Location at,
+                                    std::string_view label) {
+  open(number, name, false, at, label);
 }
 
-void ChannelTable::open_for_writing(ChannelNumber number, std::string_view name, Location at) {
-  open(number, name, true, at);
+void ChannelTable::open_for_writing(ChannelNumber number, std::string_view name, Location at,
+                                    std::string_view label) {
+  open(number, name, true, at, label);
 }
 
 TextChannel& ChannelTable::reading_channel(ChannelNumber number, Location at) {
@@ -142,7 +165,7 @@ void ChannelTable::close_channel(ChannelNumber number, Location at) {
   if (it == channels_.end()) return;
   std::unique_ptr<TextChannel> channel = std::move(*it);
   channels_.erase(it);
-  if (ErrorNumber error = channel->close()) throw RunError{error, at};
+  if (ErrorNumber error = channel->close()) throw channel->failure(error, at, "close");
 }
 
 void ChannelTable::close_all_channels() {

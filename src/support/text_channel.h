@@ -5,7 +5,8 @@
 // returns, so that the file holds everything written so far at every moment. The
 // ChannelTable keeps the open channels in the order they were opened. Every host call goes
 // through HostFiles, and every failure is thrown as a RunError at the location that the
-// caller gives.
+// caller gives, explained by the operation, the channel's label and file and what the host
+// tells of the failure (failure_text.h).
 #ifndef ACTREP_SUPPORT_TEXT_CHANNEL_H_
 #define ACTREP_SUPPORT_TEXT_CHANNEL_H_
 
@@ -37,10 +38,13 @@ class ChannelTable {
   ChannelTable(const ChannelTable&) = delete;
   ChannelTable& operator=(const ChannelTable&) = delete;
 
-  // Opens an existing file for reading and fetches its first block.
-  void open_for_reading(ChannelNumber number, std::string_view name, Location at);
+  // Opens an existing file for reading and fetches its first block. `label` names the file
+  // in the explanation of a failure on the channel, such as "the log".
+  void open_for_reading(ChannelNumber number, std::string_view name, Location at,
+                        std::string_view label = {});
   // Creates the file empty for writing; an existing file of that name is emptied.
-  void open_for_writing(ChannelNumber number, std::string_view name, Location at);
+  void open_for_writing(ChannelNumber number, std::string_view name, Location at,
+                        std::string_view label = {});
 
   // Appends the bytes to a writing channel's file.
   void write_text(ChannelNumber number, std::string_view text, Location at);
@@ -60,7 +64,8 @@ class ChannelTable {
   TextChannel* find(ChannelNumber number) const;
   TextChannel& reading_channel(ChannelNumber number, Location at);
   TextChannel& writing_channel(ChannelNumber number, Location at);
-  void open(ChannelNumber number, std::string_view name, bool for_writing, Location at);
+  void open(ChannelNumber number, std::string_view name, bool for_writing, Location at,
+            std::string_view label);
 
   HostFiles& host_;
   std::size_t block_size_;

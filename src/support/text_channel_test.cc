@@ -33,6 +33,9 @@ TEST(TextChannel, OpeningFailures) {
   ChannelTable channels(host);
   EXPECT_EQ(error_of([&] { channels.open_for_reading(1, "", 9); }), (RunError{64, 9}));
   EXPECT_EQ(error_of([&] { channels.open_for_reading(1, "\\missing", 9); }), (RunError{53, 9}));
+  // The explanation names the operation, the label and the name as the host was given it.
+  EXPECT_EQ(error_of([&] { channels.open_for_reading(1, "\\missing", 9, "the log"); }).explanation,
+            "cannot open the log C:\\MISSING: no such file");
   channels.open_for_reading(1, "\\log", 9);
   EXPECT_EQ(error_of([&] { channels.open_for_writing(1, "\\other", 9); }), (RunError{55, 9}));
   channels.close_channel(1, 9);
@@ -76,7 +79,9 @@ TEST(TextChannel, PartOfAWriteTakenIsDiskFull) {
   ChannelTable channels(host);
   channels.open_for_writing(2, "\\out", 1);
   channels.write_text(2, "first", 1);
-  EXPECT_EQ(error_of([&] { channels.write_text(2, "second", 30); }), (RunError{61, 30}));
+  const RunError error = error_of([&] { channels.write_text(2, "second", 30); });
+  EXPECT_EQ(error, (RunError{61, 30}));
+  EXPECT_EQ(error.explanation, "cannot write C:\\OUT: the disk is full");
   EXPECT_EQ(host.file("\\OUT"), "firstse");
 }
 
@@ -104,7 +109,10 @@ TEST(TextChannel, FailedCloseStillFreesTheNumber) {
   host.inject({1, HostStatus::critical(10)});
   ChannelTable channels(host);
   channels.open_for_writing(2, "\\out", 1);
-  EXPECT_EQ(error_of([&] { channels.close_channel(2, 1332); }), (RunError{72, 1332}));
+  const RunError error = error_of([&] { channels.close_channel(2, 1332); });
+  EXPECT_EQ(error, (RunError{72, 1332}));
+  // No label: the file's name alone; the host tells nothing: the number's own text.
+  EXPECT_EQ(error.explanation, "cannot close C:\\OUT: an input/output error of the disk");
   channels.close_channel(2, 1332);  // nothing left to close
   EXPECT_EQ(host.open_handles(), 0u);
   channels.open_for_writing(2, "\\out", 1);  // the number is free: no error 55

@@ -7,12 +7,14 @@
 namespace actrep {
 namespace {
 
-// Like a real host, the memory files report a lack of memory as DOS does and never throw.
+// Like a real host, the memory files report a lack of memory as DOS does and never throw; they
+// know nothing more of that failure.
 template <typename Call>
-HostStatus without_throwing(Call call) {
+HostStatus without_throwing(HostFailure& last_failure, Call call) {
   try {
     return call();
   } catch (const std::bad_alloc&) {
+    last_failure = {};
     return HostStatus::dos(dos_code::kInsufficientMemory);
   }
 }
@@ -32,11 +34,22 @@ std::optional<std::string> MemoryFiles::file(std::string_view name) const {
 const MemoryFiles::Fault* MemoryFiles::begin_call(Call call, std::string_view name,
                                                   std::size_t size) {
   const std::size_t index = calls_.size();
+  last_failure_ = {};
   calls_.push_back({call, std::string(name), size});
   for (const Fault& fault : faults_) {
-    if (fault.call == index) return &fault;
+    if (fault.call == index) {
+      keep_failure(last_failure_, [&] { return fault.failure; });
+      return &fault;
+    }
   }
   return nullptr;
+}
+
+HostStatus MemoryFiles::fail(HostStatus status, const char* reason) {
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::call_failed, {}, {}, reason};
+  });
+  return status;
 }
 
 HostHandle MemoryFiles::add_handle(std::string_view name) {
@@ -46,19 +59,23 @@ HostHandle MemoryFiles::add_handle(std::string_view name) {
 }
 
 HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
-  return without_throwing([&] {
+  return without_throwing(last_failure_, [&] {
     if (const Fault* fault = begin_call(Call::open_existing, dos_name)) return fault->status;
-    if (!files_.contains(dos_name)) return HostStatus::dos(dos_code::kFileNotFound);
+    if (!files_.contains(dos_name)) {
+      return fail(HostStatus::dos(dos_code::kFileNotFound), "no such file");
+    }
     *handle = add_handle(dos_name);
     return HostStatus::success();
   });
 }
 
 HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
-  return without_throwing([&] {
+  return without_throwing(last_failure_, [&] {
     if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
     auto it = files_.find(dos_name);
-    if (it != files_.end() && it->second.read_only) return HostStatus::dos(dos_code::kAccessDenied);
+    if (it != files_.end() && it->second.read_only) {
+      return fail(HostStatus::dos(dos_code::kAccessDenied), "it is read-only: no one may write it");
+    }
     // Whatever takes memory comes before the file changes, so that a create that runs out of
     // memory changes nothing, as on a real host.
     const HostHandle opened = add_handle(dos_name);
@@ -78,12 +95,12 @@ HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
 }
 
 HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
-  return without_throwing([&] {
+  return without_throwing(last_failure_, [&] {
     *got = 0;
     auto it = handles_.find(handle);
     const std::string name = it == handles_.end() ? std::string() : it->second.name;
     if (const Fault* fault = begin_call(Call::read, name, size)) return fault->status;
-    if (it == handles_.end()) return HostStatus::dos(6);  // invalid handle
+    if (it == handles_.end()) return fail(HostStatus::dos(6), "no such handle");
     const std::string& content = files_[name].content;
     const std::size_t position = std::min(it->second.position, content.size());
     *got = std::min(size, content.size() - position);
@@ -95,12 +112,12 @@ HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, 
 
 HostStatus MemoryFiles::write(HostHandle handle, const char* data, std::size_t size,
                               std::size_t* put) {
-  return without_throwing([&] {
+  return without_throwing(last_failure_, [&] {
     *put = 0;
     auto it = handles_.find(handle);
     const std::string name = it == handles_.end() ? std::string() : it->second.name;
     const Fault* fault = begin_call(Call::write, name, size);
-    if (it == handles_.end()) return HostStatus::dos(6);
+    if (it == handles_.end()) return fail(HostStatus::dos(6), "no such handle");
     std::size_t taken = size;
     if (fault) taken = std::min(size, fault->accepted);
     std::string& content = files_[name].content;
@@ -120,9 +137,9 @@ HostStatus MemoryFiles::close(HostHandle handle) {
     name = std::move(it->second.name);
     handles_.erase(it);
   }
-  return without_throwing([&] {
+  return without_throwing(last_failure_, [&] {
     const Fault* fault = begin_call(Call::close, name);
-    if (!known) return HostStatus::dos(6);
+    if (!known) return fail(HostStatus::dos(6), "no such handle");
     return fault ? fault->status : HostStatus::success();
   });
 }

@@ -29,13 +29,15 @@ class MemoryFiles final : public HostFiles {
     friend bool operator==(const CallRecord&, const CallRecord&) = default;
   };
 
-  // Makes the call with index `call` (counted from 0 over all calls) report `status`.
-  // A write first lets `accepted` of its bytes reach the file; a fault with an ok status and
-  // fewer bytes accepted than given is a write that the system took only in part.
+  // Makes the call with index `call` (counted from 0 over all calls) report `status`, and
+  // last_failure() tell `failure`. A write first lets `accepted` of its bytes reach the file;
+  // a fault with an ok status and fewer bytes accepted than given is a write that the system
+  // took only in part.
   struct Fault {
     std::size_t call;
     HostStatus status;
     std::size_t accepted = 0;
+    HostFailure failure = {};
   };
 
   void add_file(std::string name, std::string content, bool read_only = false);
@@ -51,6 +53,8 @@ class MemoryFiles final : public HostFiles {
   HostStatus write(HostHandle handle, const char* data, std::size_t size,
                    std::size_t* put) override;
   HostStatus close(HostHandle handle) override;
+  // The files have no host path: a failure of the fake's own names only the reason.
+  HostFailure last_failure() const override { return last_failure_; }
 
  private:
   struct File {
@@ -64,12 +68,15 @@ class MemoryFiles final : public HostFiles {
 
   // Records the call and returns the fault planned for it, if any.
   const Fault* begin_call(Call call, std::string_view name, std::size_t size = 0);
+  // Keeps `reason` for last_failure() and returns `status`.
+  HostStatus fail(HostStatus status, const char* reason);
   HostHandle add_handle(std::string_view name);
 
   std::map<std::string, File, std::less<>> files_;
   std::map<HostHandle, Handle> handles_;
   std::vector<Fault> faults_;
   std::vector<CallRecord> calls_;
+  HostFailure last_failure_;
   HostHandle next_handle_ = 5;
 };
 

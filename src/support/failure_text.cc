@@ -1,0 +1,105 @@
+#include "support/failure_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace actrep {
+namespace {
+
+struct ErrorReason {
+  ErrorNumber number;
+  std::string_view text;
+};
+
+// Every number that a host call can give (system_call.h) and every one the support raises
+// itself. The support's own errors cannot happen in a normal run: their texts say so.
+constexpr std::array<ErrorReason, 19> error_reasons = {{
+    {6,
+     "a count had no text, as it was no finite number; this is a fault of actrep: please "
+     "report it, with the log"},
+    {7, "the host had no memory left for its part: free memory and run again"},
+    {14, "no memory was left for the run's files, items or text: free memory and run again"},
+    {27, "the printer is out of paper"},
+    {51, "the host refused it (a lock, a sharing conflict or another failure)"},
+    {53, "the file does not exist"},
+    {54,
+     "a channel was used that is not open in that direction; this is a fault of actrep: "
+     "please report it"},
+    {55,
+     "a channel was opened that was open already; this is a fault of actrep: please "
+     "report it"},
+    {57, "the device failed"},
+    {61, "the disk is full"},
+    {62,
+     "a read went past the end of a file's data; this is a fault of actrep: please "
+     "report it, with the log"},
+    {64,
+     "a file was to be opened by an empty name; this is a fault of actrep: please report "
+     "it"},
+    {67, "too many files are open"},
+    {70, "the disk is read-only"},
+    {71, "the drive is not ready"},
+    {72, "an input/output error of the disk"},
+    {74, "it is not on the same device"},
+    {75, "access is denied"},
+    {76, "a folder of its path does not exist"},
+}};
+
+std::string in_parentheses(std::string_view path) {
+  return path.empty() ? std::string() : " (" + std::string(path) + ")";
+}
+
+}  // namespace
+
+std::string_view error_reason(ErrorNumber number) {
+  const auto it = std::find_if(error_reasons.begin(), error_reasons.end(),
+                               [number](const ErrorReason& r) { return r.number == number; });
+  return it == error_reasons.end() ? "the run failed" : it->text;
+}
+
+std::string with_drive(std::string_view dos_name) {
+  return (dos_name.starts_with('\\') ? "C:" : "C:\\") + std::string(dos_name);
+}
+
+std::string channel_failure_text(std::string_view operation, std::string_view label,
+                                 std::string_view dos_name, const HostFailure& failure,
+                                 ErrorNumber number) {
+  using Kind = HostFailure::Kind;
+  const std::string file = with_drive(dos_name);
+  // "cannot open the log C:\WC30\ACTIVITY.001", or without the file's name when what follows
+  // names the folder at fault.
+  std::string text = "cannot " + std::string(operation) + " ";
+  const bool names_folder = failure.kind != Kind::none && failure.kind != Kind::call_failed;
+  if (label.empty()) {
+    text += file;
+  } else {
+    text += label;
+    if (!names_folder) text += " " + file;
+  }
+  switch (failure.kind) {
+    case Kind::none:
+      return text + ": " + std::string(error_reason(number));
+    case Kind::call_failed:
+      return text + in_parentheses(failure.path) + ": " +
+             (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason);
+    case Kind::missing_folder:
+      return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
+             " does not exist";
+    case Kind::not_a_folder:
+      return text + ": " + with_drive(failure.folder) + in_parentheses(failure.path) +
+             " is not a folder" + (failure.folder == "\\" ? ": check ACTREP_ROOT" : "");
+    case Kind::broken_link:
+      return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
+             " is a link that leads nowhere";
+    case Kind::missing_root:
+      return text + ": the root of drive C:" + in_parentheses(failure.path) +
+             " does not exist: check ACTREP_ROOT";
+  }
+  return text + ": " + std::string(error_reason(number));
+}
+
+std::string_view explanation_of(const RunError& error) {
+  return error.explanation.empty() ? error_reason(error.number) : error.explanation;
+}
+
+}  // namespace actrep

@@ -1,0 +1,160 @@
+#include "support/failure_text.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "support/system_call.h"
+
+namespace actrep {
+namespace {
+
+using Kind = HostFailure::Kind;
+
+TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
+  struct Case {
+    const char* operation;
+    const char* label;
+    const char* dos_name;
+    HostFailure failure;
+    ErrorNumber number;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // The call failed: the file, the host path and the host's reason.
+      {"open",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::call_failed, "", "/srv/bbs/c/WC30/ACTIVITY.001", "No such file or directory"},
+       53,
+       "cannot open the log C:\\WC30\\ACTIVITY.001 (/srv/bbs/c/WC30/ACTIVITY.001): No such file "
+       "or directory"},
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::call_failed, "", "/b/WC30/DISP/HELLO9.BBS", "it is read-only: no one may write it"},
+       75,
+       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): it is "
+       "read-only: no one may write it"},
+      // No words from the host: the number's own; no path: no parentheses.
+      {"read",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::call_failed, "", "/b/a", ""},
+       72,
+       "cannot read the log C:\\WC30\\ACTIVITY.001 (/b/a): an input/output error of the disk"},
+      {"write",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::call_failed, "", "", ""},
+       61,
+       "cannot write the report C:\\WC30\\DISP\\HELLO9.BBS: the disk is full"},
+      {"close",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {},
+       70,
+       "cannot close the report C:\\WC30\\DISP\\HELLO9.BBS: the disk is read-only"},
+      // A folder of the path is at fault: it is named instead of the file.
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::missing_folder, "\\WC30\\DISP", "/srv/bbs/c/WC30/DISP", "No such file or directory"},
+       76,
+       "cannot create the report: the folder C:\\WC30\\DISP (/srv/bbs/c/WC30/DISP) does not "
+       "exist"},
+      {"open",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::not_a_folder, "\\WC30", "/x/WC30", ""},
+       76,
+       "cannot open the log: C:\\WC30 (/x/WC30) is not a folder"},
+      {"open",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::not_a_folder, "\\", "/x/c", ""},
+       76,
+       "cannot open the log: C:\\ (/x/c) is not a folder: check ACTREP_ROOT"},
+      {"open",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::missing_root, "\\", "/srv/bbz/c", ""},
+       76,
+       "cannot open the log: the root of drive C: (/srv/bbz/c) does not exist: check "
+       "ACTREP_ROOT"},
+      {"open",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::broken_link, "\\WC30", "/x/WC30", "No such file or directory"},
+       53,
+       "cannot open the log: the folder C:\\WC30 (/x/WC30) is a link that leads nowhere"},
+      // A channel with no label is named by its file alone.
+      {"open",
+       "",
+       "\\A\\B",
+       {Kind::missing_folder, "\\A", "/r/A", ""},
+       76,
+       "cannot open C:\\A\\B: the folder C:\\A (/r/A) does not exist"},
+      {"create",
+       "",
+       "\\X",
+       {Kind::call_failed, "", "/r/X", "Permission denied"},
+       75,
+       "cannot create C:\\X (/r/X): Permission denied"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(channel_failure_text(c.operation, c.label, c.dos_name, c.failure, c.number),
+              c.expected)
+        << c.operation << " " << c.dos_name << ", error " << c.number;
+  }
+}
+
+TEST(FailureText, AnErrorWithoutExplanationGetsItsNumbersText) {
+  struct Case {
+    ErrorNumber number;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {62,
+       "a read went past the end of a file's data; this is a fault of actrep: please report it, "
+       "with the log"},
+      {14, "no memory was left for the run's files, items or text: free memory and run again"},
+      {7, "the host had no memory left for its part: free memory and run again"},
+      {6,
+       "a count had no text, as it was no finite number; this is a fault of actrep: please "
+       "report it, with the log"},
+      {54,
+       "a channel was used that is not open in that direction; this is a fault of actrep: "
+       "please report it"},
+      {55,
+       "a channel was opened that was open already; this is a fault of actrep: please report "
+       "it"},
+      {64, "a file was to be opened by an empty name; this is a fault of actrep: please report it"},
+      {72, "an input/output error of the disk"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(explanation_of({c.number, 220}), c.expected) << "error " << c.number;
+  }
+  EXPECT_EQ(explanation_of({53, 167, "cannot open the log C:\\WC30\\ACTIVITY.001: no such file"}),
+            "cannot open the log C:\\WC30\\ACTIVITY.001: no such file");
+}
+
+// Each number that a host call can give and each that the support raises has a text of its
+// own, not the general one for a number the run never gives.
+TEST(FailureText, EveryErrorNumberOfTheRunHasItsOwnText) {
+  std::set<ErrorNumber> numbers(system_error_numbers.begin(), system_error_numbers.end());
+  numbers.insert(disk_error_numbers.begin(), disk_error_numbers.end());
+  numbers.insert({error_number::kOverflow, error_number::kOutOfMemory, error_number::kBadChannel,
+                  error_number::kChannelInUse, error_number::kDiskFull, error_number::kReadPastEnd,
+                  error_number::kBadFileName});
+  const std::string_view general = error_reason(0);
+  std::set<std::string_view> texts;
+  for (const ErrorNumber number : numbers) {
+    EXPECT_NE(error_reason(number), general) << "error " << number;
+    EXPECT_TRUE(texts.insert(error_reason(number)).second)
+        << "error " << number << " shares " << error_reason(number);
+  }
+}
+
+}  // namespace
+}  // namespace actrep
