@@ -4,6 +4,7 @@
 
 #include "host/environment.h"
 #include "host/posix_files.h"
+#include "host/processors.h"
 #include "host/terminal.h"
 #include "report/program_run.h"
 
@@ -17,5 +18,6 @@ int main() {
       .environment = environment,
       .errors_without_display =
           [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
+      .processors = actrep::usable_processors(),
   });
 }

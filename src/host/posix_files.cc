@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 namespace actrep {
@@ -223,6 +224,33 @@ HostStatus PosixFiles::close(HostHandle handle) {
   if (::close(handle) != 0 && errno != EINTR) {
     return status_for_errno(errno, Direction::writing);
   }
+  return HostStatus::success();
+}
+
+HostStatus PosixFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
+                               std::size_t size, std::size_t* got) {
+  *got = 0;
+  // An offset beyond what off_t holds lies past the end of any file.
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return HostStatus::success();
+  }
+  ssize_t n;
+  do {
+    n = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return status_for_errno(errno, Direction::reading);
+  *got = static_cast<std::size_t>(n);
+  return HostStatus::success();
+}
+
+HostStatus PosixFiles::size(HostHandle handle, std::uint64_t* bytes) {
+  struct stat st;
+  int result;
+  do {
+    result = ::fstat(handle, &st);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) return status_for_errno(errno, Direction::reading);
+  *bytes = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
   return HostStatus::success();
 }
 

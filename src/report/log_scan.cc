@@ -38,8 +38,10 @@ static_assert(only_calls_depend_on_order());
 // stretch.
 class Tally {
  public:
-  explicit Tally(EventCounts& counts)
-      : counts_(counts), calls_log_(keyword_hit_room(ItemSplitter::kMaxStretch)) {}
+  Tally(EventCounts& counts, std::span<std::uint64_t> more_calls)
+      : counts_(counts),
+        more_calls_(more_calls),
+        calls_log_(keyword_hit_room(ItemSplitter::kMaxStretch)) {}
 
   // Credits the keywords at the candidates of a stretch that `splitter` has split, those
   // before its frontier.
@@ -127,12 +129,21 @@ class Tally {
   // The rules on calls of the item collected last, in table order.
   void apply_calls() {
     for (std::size_t rule : {kHyphenRule, kReadyRule}) {
-      if ((calls_rules_ >> rule & 1) != 0) apply_rule(counts_, keyword_rules[rule]);
+      if ((calls_rules_ >> rule & 1) == 0) continue;
+      apply_rule(counts_, keyword_rules[rule]);
+      for (std::uint64_t& calls : more_calls_) {
+        if (rule == kHyphenRule) {
+          ++calls;
+        } else if (calls > 1) {
+          --calls;
+        }
+      }
     }
     calls_rules_ = 0;
   }
 
   EventCounts& counts_;
+  std::span<std::uint64_t> more_calls_;
   std::uint64_t item_ = kNoKey;  // the key of the item credited last
   unsigned fired_ = 0;           // the rules it has fired, kNoKeyword's bit among them
   // How often each rule fired (kNoKeyword's count is not used).
@@ -142,11 +153,12 @@ class Tally {
   unsigned calls_rules_ = 0;
 };
 
-[[maybe_unused]] void scan_in_stretches(ItemReader& reader, EventCounts& counts, Location at,
+[[maybe_unused]] void scan_in_stretches(ItemReader& reader, EventCounts& counts,
+                                        std::span<std::uint64_t> more_calls, Location at,
                                         SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
   std::vector<std::uint32_t> candidates(keyword_hit_room(ItemSplitter::kMaxStretch));
-  const auto tally = std::make_unique<Tally>(counts);
+  const auto tally = std::make_unique<Tally>(counts, more_calls);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
     const ItemReader::Block block = reader.unread_block();
@@ -174,15 +186,37 @@ class Tally {
   tally->finish();
 }
 
+[[maybe_unused]] void apply_rule_if_found(EventCounts& counts, std::string_view item,
+                                          std::size_t rule) {
+  if (item.find(keyword_rules[rule].keyword) != std::string_view::npos) {
+    apply_rule(counts, keyword_rules[rule]);
+  }
+}
+
 }  // namespace
 
 void scan_log(ItemReader& reader, EventCounts& counts, Location at, SimdLevel level) {
+  scan_log(reader, counts, {}, at, level);
+}
+
+void scan_log(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
+              Location at, SimdLevel level) {
 #ifdef ACTREP_SCAN_BY_ITEMS
   // The straightforward build, kept to measure the scan against.
   static_cast<void>(level);
-  scan_log_by_items(reader, counts, at);
+  do {
+    if (const std::optional<std::string_view> item = reader.read_item(at)) {
+      count_item(counts, *item);
+      for (std::uint64_t& calls : more_calls) {
+        EventCounts from{.calls = calls};
+        apply_rule_if_found(from, *item, kHyphenRule);
+        apply_rule_if_found(from, *item, kReadyRule);
+        calls = from.calls;
+      }
+    }
+  } while (!reader.at_end(at));
 #else
-  scan_in_stretches(reader, counts, at, level);
+  scan_in_stretches(reader, counts, more_calls, at, level);
 #endif
 }
 

@@ -14,6 +14,9 @@
 #ifndef ACTREP_REPORT_LOG_SCAN_H_
 #define ACTREP_REPORT_LOG_SCAN_H_
 
+#include <cstdint>
+#include <span>
+
 #include "report/event_counts.h"
 #include "support/item_reader.h"
 #include "support/run_error.h"
@@ -24,6 +27,12 @@ namespace actrep {
 // Counts every item that `reader` delivers from where it stands to the end of its data.
 void scan_log(ItemReader& reader, EventCounts& counts, Location at,
               SimdLevel level = best_simd_level());
+
+// The same, following the calls counter from further values as well: the rules on calls change
+// each of `more_calls` as they change counts.calls. (A part of the log scanned apart, whose
+// calls count at its start is not known yet, is scanned from several.)
+void scan_log(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
+              Location at, SimdLevel level = best_simd_level());
 
 // The same, one item at a time: read_item, count_item and at_end, until at_end tells the end.
 void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at);

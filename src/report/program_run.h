@@ -13,6 +13,7 @@
 
 #include "host/host_files.h"
 #include "host/screen.h"
+#include "scan/chunked_scan.h"
 #include "support/console.h"
 #include "support/termination.h"
 #include "support/text_channel.h"
@@ -24,9 +25,9 @@ inline constexpr char kReportName[] = "\\wc30\\disp\\hello9.bbs";
 inline constexpr ChannelNumber kLogChannel = 1;
 inline constexpr ChannelNumber kReportChannel = 2;
 
-// The run itself, from the first open to the last close. Throws the RunError of a failing
-// operation.
-void run_report(ChannelTable& channels, Console& console);
+// The run itself, from the first open to the last close; the log is scanned as `plan` says.
+// Throws the RunError of a failing operation.
+void run_report(ChannelTable& channels, Console& console, const LogScanPlan& plan = {});
 
 // What the program runs on.
 struct ProgramHost {
@@ -35,6 +36,12 @@ struct ProgramHost {
   std::span<const std::string_view> environment;
   ErrorOutput errors_without_display;
   std::size_t block_size = ChannelTable::kDefaultBlockSize;
+  // The processors the process may run on: with ACTREP_THREADS they give the scan's threads.
+  std::size_t processors = 1;
+  // Logs smaller than this are scanned on one thread; a part of a scan on several is meant to
+  // hold part_size bytes (0: as the log's size gives).
+  std::uint64_t min_size_for_threads = kMinSizeForThreads;
+  std::uint64_t part_size = 0;
 };
 
 // The whole program: start-up, the run and its end. Returns the exit status, 0 after a

@@ -130,6 +130,12 @@ ItemReader& ChannelTable::reader(ChannelNumber number, Location at) {
   return reading_channel(number, at).reader_;
 }
 
+std::optional<ChannelTable::HostFile> ChannelTable::host_file(ChannelNumber number, Location at) {
+  TextChannel& channel = reading_channel(number, at);
+  if (channel.device_) return std::nullopt;
+  return HostFile{host_, channel.handle_};
+}
+
 std::optional<std::string_view> ChannelTable::read_item(ChannelNumber number, Location at) {
   return reading_channel(number, at).reader_.read_item(at);
 }

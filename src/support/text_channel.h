@@ -61,6 +61,14 @@ class ChannelTable {
   bool is_open(ChannelNumber number) const { return find(number) != nullptr; }
   // The reader of a reading channel, for scans that take the data as a whole.
   ItemReader& reader(ChannelNumber number, Location at);
+  // The host file of a reading channel, for scans that read it at positions of their own;
+  // nothing for a device channel.
+  struct HostFile {
+    HostFiles& files;
+    HostHandle handle;
+  };
+  std::optional<HostFile> host_file(ChannelNumber number, Location at);
+  std::size_t block_size() const { return block_size_; }
 
  private:
   TextChannel* find(ChannelNumber number) const;
