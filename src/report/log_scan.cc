@@ -41,7 +41,8 @@ class Tally {
   Tally(EventCounts& counts, std::span<std::uint64_t> more_calls)
       : counts_(counts),
         more_calls_(more_calls),
-        calls_log_(keyword_hit_room(ItemSplitter::kMaxStretch)) {}
+        calls_log_(std::make_unique_for_overwrite<std::uint64_t[]>(
+            keyword_hit_room(ItemSplitter::kMaxStretch))) {}
 
   // Credits the keywords at the candidates of a stretch that `splitter` has split, those
   // before its frontier.
@@ -86,7 +87,7 @@ class Tally {
     std::uint64_t item = item_;
     unsigned fired = fired_;
     std::size_t logged = 0;
-    std::uint64_t* const log = calls_log_.data();
+    std::uint64_t* const log = calls_log_.get();
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t position = candidates[i];
       // No keyword that begins before the frontier crosses it: no test of its length.
@@ -148,7 +149,9 @@ class Tally {
   unsigned fired_ = 0;           // the rules it has fired, kNoKeyword's bit among them
   // How often each rule fired (kNoKeyword's count is not used).
   std::array<std::uint64_t, kNoKeyword + 1> added_{};
-  std::vector<std::uint64_t> calls_log_;  // key << 1 | (rule == kReadyRule)
+  // key << 1 | (rule == kReadyRule). Left uninitialized, as the candidates are: only the
+  // entries a stretch writes are ever read, and untouched pages cost no memory.
+  std::unique_ptr<std::uint64_t[]> calls_log_;
   std::uint64_t calls_key_ = kNoKey;
   unsigned calls_rules_ = 0;
 };
@@ -157,7 +160,8 @@ class Tally {
                                         std::span<std::uint64_t> more_calls, Location at,
                                         SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
-  std::vector<std::uint32_t> candidates(keyword_hit_room(ItemSplitter::kMaxStretch));
+  const auto candidates =
+      std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(ItemSplitter::kMaxStretch));
   const auto tally = std::make_unique<Tally>(counts, more_calls);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
@@ -168,10 +172,10 @@ class Tally {
       const char* stretch = block.data + taken;
       // One pass over the bytes finds the candidates and fills the splitter's masks.
       const ItemClassMasks classes = splitter->classes();
-      std::size_t found = find_keyword_candidates(level, stretch, size, candidates.data(), classes);
+      std::size_t found = find_keyword_candidates(level, stretch, size, candidates.get(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      tally->credit_stretch(level, stretch, candidates.data(), found, *splitter);
+      tally->credit_stretch(level, stretch, candidates.get(), found, *splitter);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
       if (split.stopped || block_done) break;
