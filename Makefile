@@ -1,8 +1,10 @@
 # The two commands of the README, `make demo` and `make test`, and `make package`; for CI also
-# `make sanitize` and `make fuzz`.
+# `make sanitize`, `make tsan` and `make fuzz`.
 BUILD := build
 # A second build, with clang, AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz target.
 ASAN_BUILD := build-asan
+# A third, with clang and ThreadSanitizer, for the tests of the scan on several threads.
+TSAN_BUILD := build-tsan
 FUZZ_SECONDS := 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 # The compiler of $(BUILD): clang++ when it is installed (its code scans the log about 10%
@@ -12,7 +14,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CXX_COMPILER ?=
 DEMO_DRIVE := $(BUILD)/demo-drive
 
-.PHONY: all build demo test sanitize fuzz bench package setup clean
+.PHONY: all build demo test sanitize tsan fuzz bench package setup clean
 
 all: build
 
@@ -50,6 +52,17 @@ sanitize: setup $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure
 
+$(TSAN_BUILD)/CMakeCache.txt: | setup
+	cmake -S . -B $(TSAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DACTREP_TSAN=ON -DACTREP_BUILD_BENCH=OFF
+
+# The tests that run threads (the scan in parts and whole runs) under ThreadSanitizer: any
+# data race fails the test that made it.
+tsan: setup $(TSAN_BUILD)/CMakeCache.txt
+	cmake --build $(TSAN_BUILD) --target actrep_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/actrep_tests \
+	  --gtest_filter='ChunkedScan.*:ScanThreads.*:ProgramRun.*:ReferenceScan.*'
+
 # A bounded fuzz of whole runs, from the seed corpus; what it finds new goes to
 # $(ASAN_BUILD)/fuzz-corpus, never into the committed fuzz/corpus, and an input that fails to
 # $(ASAN_BUILD)/crash-*.
@@ -72,4 +85,4 @@ bench: build
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,10 @@ const char* call_name(Call call) {
       return "write";
     case Call::close:
       return "close";
+    case Call::read_at:
+      return "read_at";
+    case Call::size:
+      return "size";
   }
   return "?";
 }
@@ -222,6 +227,9 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
       case Call::close:
         location = call.name == kLog ? 1326 : 1332;
         break;
+      case Call::read_at:
+      case Call::size:
+        FAIL() << "a run on one thread reads in order";
     }
     steps.push_back({location, written});
     if (call.call == Call::write) written += call.size;
@@ -302,6 +310,86 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
           EXPECT_EQ(host.open_handles(), 0u) << name;
         }
       }
+    }
+  }
+}
+
+// A run that scans its log on `threads` threads, in parts of `part_size` bytes.
+Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t part_size) {
+  Outcome outcome;
+  const std::string setting = "ACTREP_THREADS=" + std::to_string(threads);
+  const std::string_view environment[] = {setting};
+  outcome.status = actrep_main({
+      .files = host,
+      .display = nullptr,
+      .environment = environment,
+      .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
+      .block_size = 16,
+      .processors = 1,
+      .min_size_for_threads = 0,
+      .part_size = part_size,
+  });
+  return outcome;
+}
+
+// The whole run with the scan on several threads: the report of the run on one, and each
+// positioned read failing in turn ends the run as a failing read of the run on one does.
+TEST(ProgramRun, EveryReadOfEveryPartFailingInTurnEndsTheRunCleanly) {
+  std::string log;
+  for (int line = 0; line < 12; ++line) {
+    log += "Call " + std::to_string(line) + ", Zmodem downloaded\r\n\"Bulletin,\r\nComment\"\r\n";
+    log += line % 3 == 0 ? "--------------\r\nSYSTEM READY\r\n" : "\"quoted\" READY\n";
+  }
+  MemoryFiles one_thread;
+  one_thread.add_file(kLog, log);
+  ASSERT_EQ(run(one_thread, 16).status, 0);
+  const std::string full_report = one_thread.file(kReport).value();
+
+  for (const std::size_t threads : {2, 3, 8}) {
+    for (const std::uint64_t part_size : {1, 50, 300}) {
+      const std::string name =
+          std::to_string(threads) + " threads, parts of " + std::to_string(part_size);
+      MemoryFiles clean;
+      clean.add_file(kLog, log);
+      ASSERT_EQ(run_on_threads(clean, threads, part_size).status, 0) << name;
+      EXPECT_EQ(clean.file(kReport), full_report) << name;
+      std::set<std::uint64_t> offsets;
+      std::size_t size_call = 0;
+      for (std::size_t i = 0; i < clean.calls().size(); ++i) {
+        const MemoryFiles::CallRecord& call = clean.calls()[i];
+        if (call.call == Call::read_at) offsets.insert(call.offset);
+        if (call.call == Call::size) size_call = i;
+      }
+      ASSERT_GT(offsets.size(), log.size() / 16) << name;
+
+      for (const std::uint64_t offset : offsets) {
+        MemoryFiles host;
+        host.add_file(kLog, log);
+        host.add_file(kReport, "yesterday's report");
+        host.fail_read_at(offset, HostStatus::critical(11));
+        const Outcome outcome = run_on_threads(host, threads, part_size);
+        const std::string failing = name + ", read at " + std::to_string(offset);
+        EXPECT_EQ(outcome.status, 72) << failing;
+        EXPECT_EQ(outcome.messages, std::vector<std::string>{"Error 72  at pgm-ctr: 220 \n"})
+            << failing;
+        EXPECT_EQ(host.file(kReport), "") << failing;
+        EXPECT_EQ(host.open_handles(), 0u) << failing;
+      }
+
+      // The first block is still read when the log is opened.
+      MemoryFiles first_block;
+      first_block.add_file(kLog, log);
+      first_block.inject({1, HostStatus::critical(11)});
+      EXPECT_EQ(run_on_threads(first_block, threads, part_size).messages,
+                std::vector<std::string>{"Error 72  at pgm-ctr: 167 \n"})
+          << name;
+
+      // A host that cannot tell the size gets the scan on one thread.
+      MemoryFiles no_size;
+      no_size.add_file(kLog, log);
+      no_size.inject({size_call, HostStatus::dos(31)});
+      EXPECT_EQ(run_on_threads(no_size, threads, part_size).status, 0) << name;
+      EXPECT_EQ(no_size.file(kReport), full_report) << name;
     }
   }
 }

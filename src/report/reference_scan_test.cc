@@ -83,6 +83,12 @@ TEST(ReferenceScan, WholeRunsAgreeWithIt) {
     for (std::size_t block : {1, 2, 3, 16, 255, 256, 65536}) {
       EXPECT_EQ(reference::check_whole_run(log, block), "") << "log ‹" << show(log) << "›";
     }
+    for (const std::size_t threads : {2, 3, 8}) {
+      for (const std::uint64_t part_size : {1, 30, 400}) {
+        EXPECT_EQ(reference::check_whole_run(log, 16, threads, part_size), "")
+            << "log ‹" << show(log) << "›";
+      }
+    }
   }
 }
 
@@ -101,6 +107,10 @@ TEST(ReferenceScan, WholeRunsOnHostileLogsAgreeWithIt) {
     ASSERT_EQ(log.size(), std::size_t{1} << 20) << hostile.name;
     for (std::size_t block : {std::size_t{61}, ChannelTable::kDefaultBlockSize}) {
       EXPECT_EQ(reference::check_whole_run(log, block), "") << hostile.name;
+    }
+    // On several threads, in parts of odd sizes.
+    for (const std::size_t threads : {2, 4, 16}) {
+      EXPECT_EQ(reference::check_whole_run(log, 4096, threads, 65'537), "") << hostile.name;
     }
   }
   const std::string long_line = hostile_log("long-line").make(10 << 20);
