@@ -2,9 +2,9 @@
 //
 // The first byte chooses the size of the blocks in which the log is read, so that every item
 // can fall across a block's end, and the threads and the size of the parts of the scan, so
-// that every item can fall across the end of a part; the rest is the log. The run must end normally, leave no file
-// open and write the report of the counts that the plain reference scan gives, whatever the
-// bytes: any other outcome, a crash or a sanitizer's finding is a fault.
+// that every item can fall across the end of a part; the rest is the log. The run must end
+// normally, leave no file open and write the report of the counts that the plain reference scan
+// gives, whatever the bytes: any other outcome, a crash or a sanitizer's finding is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>

@@ -54,7 +54,8 @@ for kind in binary long-line ctrl-z quotes separators; do
   echo "$kind: peak resident set $small kB for 1 MB, $large kB for 10 MB," \
     "$threaded kB for 10 MB on 16 threads"
   [ "$large" -le $((small + slack_kb)) ] || fail "memory grew from $small kB to $large kB"
-  [ "$threaded" -le 8192 ] || fail "$threaded kB on 16 threads"
+  # (A sanitized build's own bookkeeping takes more than that.)
+  [ -n "${ACTREP_SANITIZED:-}" ] || [ "$threaded" -le 8192 ] || fail "$threaded kB on 16 threads"
 done
 
 if [ "$failures" -ne 0 ]; then

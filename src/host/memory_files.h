@@ -29,8 +29,8 @@ class MemoryFiles final : public HostFiles {
 
   struct CallRecord {
     Call call;
-    std::string name;      // the file the call concerned
-    std::size_t size = 0;  // the bytes asked for by a read or given to a write; 0 otherwise
+    std::string name;          // the file the call concerned
+    std::size_t size = 0;      // the bytes asked for by a read or given to a write; 0 otherwise
     std::uint64_t offset = 0;  // where a read_at reads; 0 otherwise
     friend bool operator==(const CallRecord&, const CallRecord&) = default;
   };

@@ -30,8 +30,7 @@ int actrep_main(const ProgramHost& host) {
                          .min_size = host.min_size_for_threads,
                          .part_size = host.part_size};
   return run_to_end(
-      channels, console, [&] { run_report(channels, console, plan); },
-      host.errors_without_display);
+      channels, console, [&] { run_report(channels, console, plan); }, host.errors_without_display);
 }
 
 }  // namespace actrep

@@ -90,7 +90,8 @@ class PartSource final : public ByteSource {
     }
     if (search_ && position_ + got > limit_) {
       // The part ends at the first byte at or after limit_ that follows a line end and is none.
-      const std::size_t from = limit_ > position_ ? static_cast<std::size_t>(limit_ - position_) : 0;
+      const std::size_t from =
+          limit_ > position_ ? static_cast<std::size_t>(limit_ - position_) : 0;
       char previous = from == 0 ? previous_ : buffer[from - 1];
       for (std::size_t i = from; i < got; ++i) {
         if (is_line_end(previous) && !is_line_end(buffer[i])) {
@@ -179,8 +180,8 @@ void join_part(EventCounts& counts, const PartResult& part, bool from_these_coun
     counts.calls = part.counts.calls;
   } else {
     const auto d = static_cast<std::int64_t>(part.calls_from_many - kManyCalls);
-    counts.calls = static_cast<std::uint64_t>(
-        std::max(static_cast<std::int64_t>(calls) + d, static_cast<std::int64_t>(part.calls_from_one)));
+    counts.calls = static_cast<std::uint64_t>(std::max(
+        static_cast<std::int64_t>(calls) + d, static_cast<std::int64_t>(part.calls_from_one)));
   }
   for (std::size_t rule = kReadyRule + 1; rule < keyword_rules.size(); ++rule) {
     counts.*keyword_rules[rule].counter += part.counts.*keyword_rules[rule].counter;
@@ -196,12 +197,10 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
 
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
                    Location at, const ChunkedScanSettings& settings) {
-  const std::uint64_t part_size =
-      std::max<std::uint64_t>(settings.part_size != 0 ? settings.part_size
-                                                      : default_part_size(size, settings.threads),
-                              1);
-  const std::size_t parts = static_cast<std::size_t>(std::max<std::uint64_t>(
-      (size + part_size - 1) / part_size, 1));
+  const std::uint64_t part_size = std::max<std::uint64_t>(
+      settings.part_size != 0 ? settings.part_size : default_part_size(size, settings.threads), 1);
+  const std::size_t parts =
+      static_cast<std::size_t>(std::max<std::uint64_t>((size + part_size - 1) / part_size, 1));
   std::vector<PartResult> results(parts);
   std::atomic<std::size_t> next{0};
   // The first part known to end the data or to fail: no later one is needed.
@@ -277,8 +276,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   }
 }
 
-void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts,
-                    Location at, const LogScanPlan& plan) {
+void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
+                    const LogScanPlan& plan) {
   ItemReader& reader = channels.reader(number, at);
   const std::optional<ChannelTable::HostFile> file = channels.host_file(number, at);
   std::uint64_t size = 0;

@@ -32,8 +32,8 @@
 namespace actrep {
 
 struct ChunkedScanSettings {
-  std::size_t threads = 1;       // the scan's threads, the calling one among them
-  std::uint64_t part_size = 0;   // the bytes a part is meant to hold; 0: from the size
+  std::size_t threads = 1;      // the scan's threads, the calling one among them
+  std::uint64_t part_size = 0;  // the bytes a part is meant to hold; 0: from the size
   std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each reader's block
   SimdLevel level = best_simd_level();
 };
@@ -57,9 +57,9 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
 
 // How the program's run scans its log.
 struct LogScanPlan {
-  std::size_t threads = 1;                          // 1: always on one thread
-  std::uint64_t min_size = kMinSizeForThreads;      // below it, on one thread
-  std::uint64_t part_size = 0;                      // 0: default_part_size
+  std::size_t threads = 1;                      // 1: always on one thread
+  std::uint64_t min_size = kMinSizeForThreads;  // below it, on one thread
+  std::uint64_t part_size = 0;                  // 0: default_part_size
   SimdLevel level = best_simd_level();
 };
 
@@ -67,8 +67,8 @@ struct LogScanPlan {
 // on one thread (scan_log) when the plan gives one thread or the log is smaller than its
 // min_size, and in parts otherwise. The size is taken once here; when the host cannot tell
 // it, the scan runs on one thread.
-void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts,
-                    Location at, const LogScanPlan& plan);
+void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
+                    const LogScanPlan& plan);
 
 }  // namespace actrep
 

@@ -26,12 +26,12 @@ constexpr Location kAt = 220;
 constexpr std::size_t kThreadCounts[] = {1, 2, 3, 4, 8, 16};
 
 std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
-  return out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new "
-             << c.new_users << ", msg " << c.messages_left << ", z " << c.zmodem_transfers
-             << ", news " << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop "
-             << c.carrier_drops << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers
-             << ", stat " << c.statistics_reads << ", up " << c.files_uploaded << ", comm "
-             << c.comments_left << ", x " << c.xmodem_transfers << "}";
+  return out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new " << c.new_users
+             << ", msg " << c.messages_left << ", z " << c.zmodem_transfers << ", news "
+             << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop " << c.carrier_drops
+             << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers << ", stat "
+             << c.statistics_reads << ", up " << c.files_uploaded << ", comm " << c.comments_left
+             << ", x " << c.xmodem_transfers << "}";
 }
 
 struct Outcome {
@@ -71,7 +71,8 @@ Outcome scan(const std::string& log, const ChunkedScanSettings& settings) {
 
 std::string settings_text(const ChunkedScanSettings& s) {
   return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
-         ", blocks of " + std::to_string(s.block_size) + ", " + std::string(simd_level_name(s.level));
+         ", blocks of " + std::to_string(s.block_size) + ", " +
+         std::string(simd_level_name(s.level));
 }
 
 // Checks the scan in parts against the plain reference at every thread count and the given
@@ -84,9 +85,8 @@ void expect_reference_counts(const std::string& log, std::initializer_list<std::
     for (const std::uint64_t part : parts) {
       for (const std::size_t block : blocks) {
         const ChunkedScanSettings settings{threads, part, block, level};
-        ASSERT_EQ(scan(log, settings), expected)
-            << settings_text(settings) << ", log of " << log.size() << " bytes ‹" << show(log)
-            << "›";
+        ASSERT_EQ(scan(log, settings), expected) << settings_text(settings) << ", log of "
+                                                 << log.size() << " bytes ‹" << show(log) << "›";
       }
     }
   }
@@ -113,15 +113,17 @@ TEST(ChunkedScan, CountsHostileLogsAsTheReferenceAtEveryLevel) {
 // parts and runs of line ends straddle them.
 TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
   std::mt19937 random(41);
-  constexpr std::string_view kNearEnds[] = {"\"", "\"", "\r\n", "\n", "\r", "\r\n\r\n", "\n\r",
-                                            "\" ", ",", "--------------READY\r\n\"", "\x1A"};
+  constexpr std::string_view kNearEnds[] = {
+      "\"",  "\"", "\r\n", "\n", "\r", "\r\n\r\n", "\n\r", "\" ", ",", "--------------READY\r\n\"",
+      "\x1A"};
   for (int round = 0; round < 60; ++round) {
     const std::uint64_t part = 20 + random() % 300;
     std::string log = test_logs::random_log(random, 1500 + random() % 2500);
     for (std::uint64_t end = part; end < log.size(); end += part) {
-      const std::string_view piece = kNearEnds[random() % (std::size(kNearEnds) - (round % 3 != 0))];
-      const std::size_t at = std::min<std::size_t>(log.size() - piece.size(),
-                                                   end + random() % 5 - std::min<std::uint64_t>(end, 2));
+      const std::string_view piece =
+          kNearEnds[random() % (std::size(kNearEnds) - (round % 3 != 0))];
+      const std::size_t at = std::min<std::size_t>(
+          log.size() - piece.size(), end + random() % 5 - std::min<std::uint64_t>(end, 2));
       log.replace(at, piece.size(), piece);
     }
     expect_reference_counts(log, {part}, {16, 4096});
@@ -244,8 +246,8 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
   std::mt19937 random(67);
   const std::string log = test_logs::random_log(random, 6000);
   for (const std::size_t threads : {2, 4, 16}) {
-    for (const std::size_t left : {std::size_t{0}, std::size_t{1}, std::size_t{999},
-                                   std::size_t{3001}, std::size_t{5999}}) {
+    for (const std::size_t left :
+         {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{3001}, std::size_t{5999}}) {
       const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
       MemoryFiles host;
       host.add_file(kLog, log);
