@@ -5,6 +5,8 @@ BUILD := build
 ASAN_BUILD := build-asan
 # A third, with clang and ThreadSanitizer, for the tests of the scan on several threads.
 TSAN_BUILD := build-tsan
+# The cross build for aarch64 (make aarch64-test).
+AARCH64_BUILD := build-aarch64
 FUZZ_SECONDS := 60
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 # The compiler of $(BUILD): clang++ when it is installed (its code scans the log about 10%
@@ -85,4 +87,25 @@ bench: build
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(AARCH64_BUILD)
+
+# The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
+# Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the
+# tools, show the report and pass the suite. Needs root, debootstrap and the Debian mirror
+# (skips without them) and takes several minutes.
+.PHONY: minimal-debian-test
+minimal-debian-test:
+	@status=0; tests/minimal_debian.sh $(BUILD)/minimal-debian || status=$$?; \
+	[ $$status -eq 0 ] || [ $$status -eq 77 ]
+
+# The program and the GoogleTest suite cross-built for aarch64 (Debian's g++-aarch64-linux-gnu)
+# and run under qemu-aarch64; the scripts' tests, which run the programs themselves, are left
+# out there. Only this target installs the cross compiler and the emulator.
+.PHONY: aarch64-test
+$(AARCH64_BUILD)/CMakeCache.txt:
+	@scripts/setup g++-aarch64-linux-gnu qemu-user
+	cmake -S . -B $(AARCH64_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DACTREP_BUILD_BENCH=OFF
+aarch64-test: $(AARCH64_BUILD)/CMakeCache.txt
+	cmake --build $(AARCH64_BUILD)
+	ctest --test-dir $(AARCH64_BUILD) --output-on-failure -j 4

@@ -11,11 +11,12 @@
 #include <vector>
 
 #include "log_generator.h"
-#include "report/keyword_matcher.h"
-#include "report/log_scan.h"
+#include "scan/item_splitter.h"
+#include "scan/keyword_matcher.h"
+#include "scan/log_scan.h"
+#include "scan/simd_level.h"
+#include "scan/stretch_pass.h"
 #include "support/item_reader.h"
-#include "support/item_splitter.h"
-#include "support/simd_level.h"
 
 namespace actrep {
 namespace {
@@ -88,7 +89,7 @@ void BM_Matcher(benchmark::State& state) {
       const char* stretch = log.data() + taken;
       const std::size_t size = std::min(kBlockSize - taken, ItemSplitter::kMaxStretch);
       const std::size_t found =
-          find_keyword_candidates(level, stretch, size, candidates.data(), classes);
+          find_candidates_and_classes(level, stretch, size, candidates.data(), classes);
       for (std::size_t i = 0; i < found; ++i) {
         hits += keyword_at(stretch, candidates[i]) != kNoKeyword;
       }

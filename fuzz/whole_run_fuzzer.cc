@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/reference_scan.h"
 #include "support/text_channel.h"
+#include "testing/reference_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t threads = kThreads[data[0] % std::size(kThreads)];
   const std::uint64_t part_size = kPartSizes[data[0] / std::size(kThreads) % std::size(kPartSizes)];
   const std::string_view log(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::string difference =
-      actrep::reference::check_whole_run(log, block_size, threads, part_size);
+  const std::string difference = actrep::reference::check_whole_run(
+      log, block_size, actrep::ScanKind::in_stretches, threads, part_size);
   if (!difference.empty()) {
     std::fprintf(stderr, "%s\n", difference.c_str());
     std::abort();

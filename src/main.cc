@@ -1,23 +1,47 @@
 // actrep: counts the day's events in the board's activity log and writes the Daily Activity
-// Report display file. It takes no arguments.
+// Report display file. It takes no arguments but --help and --version.
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "host/environment.h"
 #include "host/posix_files.h"
+#include "host/process.h"
 #include "host/processors.h"
 #include "host/terminal.h"
+#include "report/command_line.h"
 #include "report/program_run.h"
 
-int main() {
-  actrep::PosixFiles files(actrep::drive_root());
-  const std::unique_ptr<actrep::Terminal> terminal = actrep::Terminal::open_controlling();
-  const std::vector<std::string_view> environment = actrep::environment_entries();
-  return actrep::actrep_main({
-      .files = files,
-      .display = terminal.get(),
-      .environment = environment,
-      .errors_without_display =
-          [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
-      .processors = actrep::usable_processors(),
+int main(int argc, char** argv) {
+  actrep::prepare_process();
+  // Throwing takes memory too: with none left, not even for the exception that reports it,
+  // the run-time ends here rather than by an abort with no error number.
+  std::set_terminate([] {
+    actrep::write_error_output(actrep::kNoMemoryToStart);
+    std::_Exit(actrep::kNoMemoryToStartStatus);
   });
+  try {
+    // --help and --version come before anything else: they open no file and leave the
+    // terminal be.
+    if (const std::optional<std::string> answer = actrep::command_line_answer(argc, argv)) {
+      const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
+      return std::fflush(stdout) == 0 && written ? 0 : actrep::kAnswerNotWritten;
+    }
+    actrep::PosixFiles files(actrep::drive_root());
+    const std::unique_ptr<actrep::Terminal> terminal = actrep::Terminal::open_controlling();
+    const std::vector<std::string_view> environment = actrep::environment_entries();
+    return actrep::actrep_main({
+        .files = files,
+        .display = terminal.get(),
+        .environment = environment,
+        .errors_without_display = actrep::write_error_output,
+        .processors = actrep::usable_processors(),
+    });
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the run began (the run itself ends every memory failure as a
+    // run-time error): the program cannot start.
+    actrep::write_error_output(actrep::kNoMemoryToStart);
+    return actrep::kNoMemoryToStartStatus;
+  }
 }

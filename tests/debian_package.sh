@@ -1,20 +1,19 @@
 #!/bin/sh
-# Builds the Debian package from the build tree, installs it with dpkg, runs what it
-# installed and removes it again, checking that nothing stays behind.
-# It changes the machine's installed packages, so it runs only as root and only when no
-# actrep package is installed already.
-# Usage: debian_package.sh BUILD_DIR
+# Builds the Debian package from the build tree and checks it: its contents and control
+# fields, lintian's verdict (no error and no warning) where lintian is installed, and then,
+# as root, installs it with dpkg, runs what it installed and removes it again, checking that
+# nothing stays behind.
+# Installing changes the machine's installed packages, so that part runs only as root and
+# only when no actrep package is installed already.
+# Usage: debian_package.sh BUILD_DIR VERSION
 set -u
 build=$1
+version=$2
 skip() {
   echo "SKIP: $*"
   exit 77
 }
 command -v dpkg >/dev/null 2>&1 || skip "dpkg is missing: not a Debian system"
-[ "$(id -u)" -eq 0 ] || skip "installing a package needs root; run the tests as root to check it"
-if dpkg-query -W -f='${Status}' actrep 2>/dev/null | grep -q "ok installed"; then
-  skip "an actrep package is installed already; it is left alone"
-fi
 
 scratch=$(mktemp -d /tmp/actrep-deb-XXXXXX)
 installed=no
@@ -42,10 +41,45 @@ set -- "$scratch"/actrep_*.deb
 deb=$1
 echo "built $(basename "$deb")"
 dpkg-deb -f "$deb" Depends | grep -q libc6 || fail "no dependency on libc6: $(dpkg-deb -f "$deb" Depends)"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
+dpkg-deb -c "$deb" | awk '{print $6}' >"$scratch/contents"
+for f in ./usr/share/doc/actrep/copyright ./usr/share/doc/actrep/changelog.gz \
+  ./usr/share/doc/actrep/LICENSE ./usr/share/man/man1/actrep.1.gz; do
+  grep -qx "$f" "$scratch/contents" || fail "$f is not in the package"
+done
+mkdir "$scratch/unpacked"
+dpkg-deb -x "$deb" "$scratch/unpacked"
+doc=$scratch/unpacked/usr/share/doc/actrep
+head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+  fail "copyright is not machine-readable: $(head -n 1 "$doc/copyright")"
+grep -q 'Copyright (c) 2026 The actrep authors' "$doc/LICENSE" || fail "LICENSE names no copyright holder"
+gzip -dc "$doc/changelog.gz" | head -n 1 | grep -q "^actrep ($version) " ||
+  fail "the changelog's newest entry is not $version: $(gzip -dc "$doc/changelog.gz" | head -n 1)"
 
-files="/usr/bin/actrep /usr/bin/actrep-view /usr/share/man/man1/actrep.1
-  /usr/share/man/man1/actrep-view.1 /usr/share/doc/actrep/examples/actrep.service
-  /usr/share/doc/actrep/examples/actrep.timer /usr/share/doc/actrep/examples/actrep.crontab"
+if command -v lintian >/dev/null 2>&1; then
+  # lintian warns that it runs as root; only its findings count.
+  if lintian --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1; then
+    echo "lintian: no error, no warning"
+  else
+    fail "lintian: $(grep -v 'running with root privileges' "$scratch/lintian")"
+  fi
+else
+  echo "note: lintian is missing (scripts/setup installs it); the package is not checked by it"
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  [ "$failures" -eq 0 ] || exit 1
+  skip "the package is built and checked; installing it needs root"
+fi
+if dpkg-query -W -f='${Status}' actrep 2>/dev/null | grep -q "ok installed"; then
+  [ "$failures" -eq 0 ] || exit 1
+  skip "the package is built and checked; an actrep package is installed already and is left alone"
+fi
+
+files="/usr/bin/actrep /usr/bin/actrep-view /usr/share/man/man1/actrep.1.gz
+  /usr/share/man/man1/actrep-view.1.gz /usr/share/doc/actrep/examples/actrep.service
+  /usr/share/doc/actrep/examples/actrep.timer /usr/share/doc/actrep/examples/actrep.crontab
+  /usr/share/doc/actrep/copyright /usr/share/doc/actrep/changelog.gz /usr/share/doc/actrep/LICENSE"
 
 dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || {
   cat "$scratch/dpkg.log"
@@ -63,7 +97,7 @@ ACTREP_ROOT=$drive /usr/bin/actrep </dev/null >"$scratch/out" 2>&1 || fail "inst
 /usr/bin/actrep-view --plain "$drive/wc30/disp/HELLO9.BBS" | grep -q "Daily Activity Report" ||
   fail "installed actrep-view shows no report"
 if command -v man >/dev/null 2>&1; then
-  [ "$(man -w actrep 2>/dev/null)" = /usr/share/man/man1/actrep.1 ] || fail "man -w actrep: $(man -w actrep 2>&1)"
+  [ "$(man -w actrep 2>/dev/null)" = /usr/share/man/man1/actrep.1.gz ] || fail "man -w actrep: $(man -w actrep 2>&1)"
 fi
 if command -v systemd-analyze >/dev/null 2>&1; then
   systemd-analyze verify /usr/share/doc/actrep/examples/actrep.service \

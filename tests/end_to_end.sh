@@ -21,11 +21,18 @@ cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs 
 case_name="arguments are ignored, the current directory does not matter"
 new_drive "$scratch/args"
 mkdir -p "$scratch/elsewhere"
-(cd "$scratch/elsewhere" && ACTREP_ROOT=$drive setsid -w "$actrep" --help /x >"$scratch/out" 2>"$scratch/err")
+(cd "$scratch/elsewhere" && ACTREP_ROOT=$drive setsid -w "$actrep" NIGHTLY --help /x >"$scratch/out" 2>"$scratch/err")
 status=$?
 expect_status 0
 expect_no_output
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+
+case_name="a relative ACTREP_ROOT is taken from the current directory"
+new_drive "$scratch/relative"
+drive=relative  # run() starts actrep in $scratch
+run
+expect_status 0
+cmp -s "$scratch/relative/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
 
 case_name="a report from an earlier run is replaced"
 new_drive "$scratch/replaced"
@@ -43,6 +50,14 @@ expect_status 53
 expect_no_output
 expect_error "Error 53  at pgm-ctr: 167 "
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
+
+case_name="\\wc30 a symbolic link that leads nowhere"
+drive=$scratch/dangling
+mkdir -p "$drive"
+ln -s "$scratch/nowhere" "$drive/WC30"
+run
+expect_status 53
+expect_error "Error 53  at pgm-ctr: 167 "
 
 case_name="missing \\wc30\\disp"
 new_drive "$scratch/missing-disp"

@@ -1,7 +1,10 @@
 #!/bin/sh
-# Formats each manual page with groff and fails on any warning.
-# Usage: man_pages.sh PAGE...
+# Formats each manual page with groff and fails on any warning; checks that each page's header
+# names the version of the build.
+# Usage: man_pages.sh VERSION PAGE...
 set -u
+version=$1
+shift
 if ! command -v groff >/dev/null 2>&1; then
   echo "SKIP: groff is missing (Debian package groff-base)"
   exit 77
@@ -14,6 +17,15 @@ for page in "$@"; do
     echo "$warnings"
     failures=$((failures + 1))
   fi
+  # .TH NAME SECTION DATE SOURCE MANUAL: the source is "actrep VERSION".
+  header=$(grep -m 1 '^\.TH ' "$page")
+  case $header in
+  *" \"actrep $version\" "*) ;;
+  *)
+    echo "FAIL: $page: the header does not name actrep $version: $header"
+    failures=$((failures + 1))
+    ;;
+  esac
 done
-[ "$failures" -eq 0 ] && echo "groff formats $# page(s) without a warning"
+[ "$failures" -eq 0 ] && echo "groff formats $# page(s) without a warning, of version $version"
 [ "$failures" -eq 0 ]

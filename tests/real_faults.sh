@@ -1,11 +1,13 @@
 #!/bin/sh
-# actrep against real failures of the host, one case a run: a read-only disk, a full disk, no
-# file handle left, the log a directory, a missing \wc30. Each run is made without a
-# controlling terminal (setsid), so that the message goes to standard error; each case checks
-# the exit status, the message (its error number and location) and what is left of the report.
-# A case that needs what this machine does not allow (mounting, /dev/full, a lower file limit)
-# says so and skips with status 77; ACTREP_SANITIZED set in the environment tells that actrep
-# is a sanitized build.
+# actrep against real failures and hostile settings of the host, one case a run: a read-only
+# disk, a full disk, no file handle left, the log a directory, a missing \wc30, closed standard
+# descriptors, a file-size limit, a broken pipe on standard error, a memory limit, the report a
+# link to the log, links at the report as root, a strict umask, an account that may not write
+# DISP. Each run is made without a controlling terminal (setsid), so that the message goes to
+# standard error; each case checks the exit status, the message (its error number and location)
+# and what is left of the report. A case that needs what this machine does not allow (mounting,
+# /dev/full, a lower file limit, dropping privileges) says so and skips with status 77;
+# ACTREP_SANITIZED set in the environment tells that actrep is a sanitized build.
 # Usage: real_faults.sh ACTREP_BINARY SOURCE_DIR CASE
 set -u
 actrep=$1
@@ -21,6 +23,30 @@ skip() {
   exit 77
 }
 report=WC30/DISP/HELLO9.BBS
+expected_report=$source_dir/tests/data/example_report.bbs
+
+# Runs the command given as an unprivileged account (nobody), or as the account of the test
+# when that is not root.
+unprivileged() {
+  if [ "$(id -u)" -ne 0 ]; then
+    "$@"
+  else
+    setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
+  fi
+}
+# Skips unless `unprivileged` works here; the scratch directory is then open to that account.
+need_unprivileged() {
+  chmod 755 "$scratch"
+  unprivileged true 2>/dev/null || skip "cannot run as the account nobody (setpriv)"
+}
+# As `run`, as the unprivileged account.
+run_unprivileged() {
+  (cd "$scratch" && ACTREP_ROOT=$drive unprivileged setsid -w "$actrep" "$@" \
+    >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+}
+# The report holds exactly the bytes of file $1.
+expect_report() { cmp -s "$drive/$report" "$1" || fail "the report is not $1"; }
 
 case $case_name in
 read-only-disk)
@@ -40,11 +66,13 @@ read-only-disk)
   [ "$(cat "$drive/$report")" = "yesterday" ] || fail "the earlier report changed"
   ;;
 disk-full)
-  # The report is a link to /dev/full: its first write takes nothing, 61 at 877.
+  # The report is a link to /dev/full: its first write takes nothing, 61 at 877. (Root does not
+  # write through a link at the report, so the run is made as another account.)
   [ -c /dev/full ] || skip "there is no /dev/full"
+  need_unprivileged
   new_drive "$scratch/drive"
   ln -s /dev/full "$drive/$report"
-  run
+  run_unprivileged
   expect_status 61
   expect_error "Error 61  at pgm-ctr: 877 "
   [ "$(readlink "$drive/$report")" = /dev/full ] || fail "the report is no longer the link"
@@ -93,6 +121,208 @@ missing-wc30)
   expect_status 76
   expect_error "Error 76  at pgm-ctr: 167 "
   [ -z "$(ls -A "$drive")" ] || fail "something was created: $(ls -A "$drive")"
+  ;;
+closed-descriptors)
+  # Started with standard descriptors closed, the run's files never take their numbers: a
+  # normal run writes the report; a read failure after the report is open (the log a terminal
+  # whose other side goes away) leaves the report empty, and the message goes nowhere.
+  for closed in "0 1 2" "1 2" "0 2"; do
+    case_name="closed-descriptors, $closed closed, normal run"
+    new_drive "$scratch/normal-$(echo $closed | tr -d ' ')"
+    redirections=$(for fd in $closed; do printf ' %s>&-' "$fd"; done)
+    (cd "$scratch" && ACTREP_ROOT=$drive setsid -w sh -c "exec $redirections; exec \"\$0\"" \
+      "$actrep" </dev/null)
+    status=$?
+    expect_status 0
+    expect_report "$expected_report"
+  done
+  command -v python3 >/dev/null 2>&1 || skip "python3 is needed for a terminal as the log"
+  for closed in "1 2" "0 2"; do
+    case_name="closed-descriptors, $closed closed, read failure"
+    new_drive "$scratch/pty-$(echo $closed | tr -d ' ')"
+    echo "yesterday" >"$drive/$report"
+    redirections=$(for fd in $closed; do printf ' %s>&-' "$fd"; done)
+    status=$(python3 - "$drive" "$actrep" "$redirections" <<'PY'
+import os, pty, subprocess, sys, time
+drive, actrep, redirections = sys.argv[1:]
+master, slave = pty.openpty()
+log = os.path.join(drive, "WC30", "ACTIVITY.001")
+os.remove(log)
+os.symlink(os.ttyname(slave), log)
+os.close(slave)
+child = subprocess.Popen(
+    ["setsid", "-w", "sh", "-c", "exec %s; exec \"$0\"" % redirections, actrep],
+    env=dict(os.environ, ACTREP_ROOT=drive), stdin=subprocess.DEVNULL)
+os.write(master, b"Call 1, Zmodem\n")
+time.sleep(0.5)  # the first line is read at the opening; the next read waits
+os.close(master)  # and fails: the terminal's other side is gone
+print(child.wait())
+PY
+)
+    expect_status 72
+    [ -f "$drive/$report" ] && [ ! -s "$drive/$report" ] ||
+      fail "the report is not empty: $(od -c "$drive/$report" | head -3)"
+  done
+  ;;
+file-size-limit)
+  # A file-size limit below the report's size is a full disk: the first write takes the 10
+  # bytes that the limit allows, 61 at 877, and no signal ends the process.
+  new_drive "$scratch/drive"
+  # Standard error goes through a pipe, since the limit holds for a file that takes it too.
+  (
+    cd "$scratch" && ACTREP_ROOT=$drive setsid -w env --default-signal=XFSZ \
+      prlimit --fsize=10 "$actrep" 2>&1 >"$scratch/out" </dev/null
+    echo $? >"$scratch/status"
+  ) | cat >"$scratch/err"
+  status=$(cat "$scratch/status")
+  expect_status 61
+  expect_error "Error 61  at pgm-ctr: 877 "
+  head -c 10 "$expected_report" >"$scratch/first-bytes"
+  expect_report "$scratch/first-bytes"
+  ;;
+broken-pipe)
+  # Standard error a pipe that nobody reads: the message is lost, the status is still 53.
+  new_drive "$scratch/drive"
+  rm "$drive/WC30/ACTIVITY.001"
+  (
+    sleep 0.3  # the reader, `true`, is gone by now
+    cd "$scratch" && ACTREP_ROOT=$drive setsid -w env --default-signal=PIPE "$actrep" \
+      2>&1 >/dev/null </dev/null
+    echo $? >"$scratch/status"
+  ) | true
+  status=$(cat "$scratch/status")
+  expect_status 53
+  ;;
+memory-limit)
+  # Under every limit on the address space, from one that lets nothing start up to one under
+  # which the run ends normally, actrep either does not start (the loader fails), or ends
+  # with 7 or 14 and its message, or writes the whole report. It never ends by a signal.
+  [ -z "${ACTREP_SANITIZED:-}" ] || skip "a sanitized build cannot run under a memory limit"
+  prlimit --as=100000000 true 2>/dev/null || skip "cannot set a limit on the address space"
+  new_drive "$scratch/drive"
+  limit_kb=512
+  memory_errors=0
+  while :; do
+    rm -f "$drive/$report"
+    (cd "$scratch" && ACTREP_ROOT=$drive setsid -w prlimit --as=$((limit_kb * 1024)) "$actrep" \
+      >"$scratch/out" 2>"$scratch/err" </dev/null)
+    status=$?
+    case_name="memory-limit, $limit_kb KiB"
+    case $status in
+    0)
+      expect_report "$expected_report"
+      break
+      ;;
+    7 | 14)
+      memory_errors=$((memory_errors + 1))
+      grep -Eqx "Error $status  at pgm-ctr: (167|192|220|[0-9]{3,4}) |Program too big to fit in memory" \
+        "$scratch/err" || fail "status $status, standard error: $(cat "$scratch/err")"
+      ;;
+    139)
+      # Under the lowest limits the dynamic loader itself may crash on its own out-of-memory
+      # path, before any of actrep's code runs and so before any limit let actrep start.
+      [ ! -s "$scratch/err" ] && [ "$memory_errors" -eq 0 ] ||
+        fail "status 139, standard error: $(head -c 300 "$scratch/err")"
+      ;;
+    127)
+      # The loader's own messages: a library it cannot map, or no room for the first
+      # thread's thread-local data.
+      grep -Eq "error while loading shared libraries|cannot allocate TLS data structures" \
+        "$scratch/err" ||
+        fail "status 127, standard error: $(cat "$scratch/err")"
+      [ "$memory_errors" -eq 0 ] || fail "the loader failed under a higher limit than actrep"
+      ;;
+    *)
+      fail "status $status, standard error: $(head -c 300 "$scratch/err")"
+      ;;
+    esac
+    [ "$limit_kb" -lt 262144 ] || { fail "no run ended normally under 256 MiB"; break; }
+    limit_kb=$((limit_kb + 64))
+  done
+  echo "actrep ran to its end under a limit of $limit_kb KiB; $memory_errors limit(s) gave 7 or 14"
+  case_name=memory-limit
+  [ "$memory_errors" -gt 0 ] || fail "no limit gave an out-of-memory error"
+  ;;
+report-is-log)
+  # The report a symbolic or a hard link to the log: 75 at 192, and the log keeps its bytes;
+  # for root and for any other account alike.
+  for who in root other; do
+    for link in "ln -s ../ACTIVITY.001" ln; do
+      case_name="report-is-log, $who, $link"
+      [ "$who" = other ] && need_unprivileged
+      new_drive "$scratch/drive-$who-$(echo $link | tr -d ' ./')"
+      chmod 666 "$drive/WC30/ACTIVITY.001"
+      if [ "$link" = ln ]; then
+        ln "$drive/WC30/ACTIVITY.001" "$drive/$report"
+      else
+        ln -s ../ACTIVITY.001 "$drive/$report"
+      fi
+      if [ "$who" = other ]; then run_unprivileged; else run; fi
+      expect_status 75
+      expect_error "Error 75  at pgm-ctr: 192 "
+      cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
+        fail "the log changed"
+    done
+  done
+  ;;
+links-as-root)
+  # Run as root, the report is not written through a symbolic link, nor when it has another
+  # hard link: 75 at 192, and the file the link leads to is left as it was. Another account
+  # writes through a symbolic link as before.
+  [ "$(id -u)" -eq 0 ] || skip "not run as root"
+  for link in symbolic hard dangling; do
+    case_name="links-as-root, $link link"
+    new_drive "$scratch/drive-$link"
+    echo "precious" >"$scratch/victim-$link"
+    case $link in
+    symbolic) ln -s "$scratch/victim-$link" "$drive/$report" ;;
+    hard) ln "$scratch/victim-$link" "$drive/$report" ;;
+    dangling) ln -s "$scratch/created-$link" "$drive/$report" ;;
+    esac
+    run
+    expect_status 75
+    expect_error "Error 75  at pgm-ctr: 192 "
+    [ "$(cat "$scratch/victim-$link")" = precious ] || fail "the linked file changed"
+    [ -e "$scratch/created-$link" ] && fail "a file was created through the link"
+  done
+  case_name="links-as-root, another account"
+  need_unprivileged
+  new_drive "$scratch/drive-other"
+  echo "old" >"$scratch/other-target"
+  chmod 666 "$scratch/other-target"
+  ln -s "$scratch/other-target" "$drive/$report"
+  run_unprivileged
+  expect_status 0
+  cmp -s "$scratch/other-target" "$expected_report" || fail "not written through the link"
+  ;;
+umask)
+  # Under a strict umask the report that a run creates has its owner's write bit, so that the
+  # next run may write it again.
+  for mask in 0222 0777; do
+    case_name="umask $mask"
+    new_drive "$scratch/drive-$mask"
+    for round in first second; do
+      (umask $mask && cd "$scratch" && ACTREP_ROOT=$drive setsid -w "$actrep" \
+        >"$scratch/out" 2>"$scratch/err" </dev/null)
+      status=$?
+      expect_status 0
+    done
+    [ -n "$(find "$drive/$report" -perm -u+w)" ] || fail "the report has no owner's write bit"
+  done
+  ;;
+unprivileged)
+  # An account that may read the log but not write in DISP: 75 at 192; one that may not read
+  # the log: 75 at 167.
+  need_unprivileged
+  new_drive "$scratch/drive"
+  run_unprivileged
+  expect_status 75
+  expect_error "Error 75  at pgm-ctr: 192 "
+  [ -e "$drive/$report" ] && fail "a report was created"
+  chmod 600 "$drive/WC30/ACTIVITY.001"
+  run_unprivileged
+  expect_status 75
+  expect_error "Error 75  at pgm-ctr: 167 "
   ;;
 *)
   echo "no such case: $case_name"

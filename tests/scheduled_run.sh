@@ -19,6 +19,7 @@ make_scratch job
 cron_command=$(grep -v '^#' "$source_dir/contrib/actrep.crontab" | grep . | cut -d' ' -f6-)
 service_root=$(sed -n 's/^Environment=ACTREP_ROOT=//p' "$source_dir/contrib/actrep.service")
 service_exec=$(sed -n 's/^ExecStart=//p' "$source_dir/contrib/actrep.service")
+service_umask=$(sed -n 's/^UMask=//p' "$source_dir/contrib/actrep.service")
 case "$cron_command" in *ACTREP_ROOT=*/usr/bin/actrep) ;; *) fail "crontab: '$cron_command'" ;; esac
 [ "$service_exec" = /usr/bin/actrep ] || fail "service runs '$service_exec'"
 [ -n "$service_root" ] || fail "service sets no ACTREP_ROOT"
@@ -29,7 +30,8 @@ job() {
   if [ "$1" = cron ]; then
     HOME=$scratch/home setsid -w sh -c "$cron_command" >"$scratch/out" 2>"$scratch/err" </dev/null
   else
-    ACTREP_ROOT=$scratch/home/dosbox/c setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null
+    (umask "$service_umask" &&
+      ACTREP_ROOT=$scratch/home/dosbox/c setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
   fi
   status=$?
 }
@@ -45,6 +47,11 @@ for kind in cron service; do
   [ -s "$scratch/out" ] || [ -s "$scratch/err" ] && fail "output: $(cat "$scratch/out" "$scratch/err")"
   cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$source_dir/tests/data/example_report.bbs" ||
     fail "report differs"
+  # A report that the service creates is not readable by everyone.
+  if [ "$kind" = service ]; then
+    mode=$(stat -c %a "$drive/WC30/DISP/HELLO9.BBS")
+    [ "$mode" = 640 ] || fail "the report is created with mode $mode under UMask=$service_umask"
+  fi
 
   case_name="$kind job, missing log"
   rm "$drive/WC30/ACTIVITY.001"

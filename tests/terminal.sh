@@ -15,8 +15,8 @@ socket=$scratch/tmux.0
 tmux_() { tmux -S "$socket" "$@"; }
 trap 'tmux_ kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 
-# Starts a pane of WIDTH x 25 running the shell command COMMAND; the command's exit status
-# lands in $scratch/status.
+# Starts a pane of WIDTH x HEIGHT (25 unless given) running the shell command COMMAND; the
+# command's exit status lands in $scratch/status.
 start_pane() {
   rm -f "$scratch/status"
   tmux_ kill-server 2>/dev/null
@@ -24,7 +24,7 @@ start_pane() {
   socket=$scratch/tmux.$panes
   # The pane's shell outlives a break from the keyboard, to record how the command ended.
   printf 'trap true INT\n%s\necho $? >%s\nsleep 60\n' "$2" "$scratch/status" >"$scratch/pane.sh"
-  tmux_ new-session -d -x "$1" -y 25 "sh $scratch/pane.sh"
+  tmux_ new-session -d -x "$1" -y "${3:-25}" "sh $scratch/pane.sh"
 }
 wait_for() {
   i=0
@@ -34,12 +34,36 @@ wait_for() {
 }
 row() { tmux_ capture-pane -p | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
 cursor() { tmux_ display -p '#{cursor_x},#{cursor_y}'; }
+expect_cursor() { [ "$(cursor)" = "$1" ] || fail "cursor at $(cursor), expected $1"; }
+expect_cursor_shown() { [ "$(tmux_ display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"; }
+# The text $1, written by the pane's command after actrep, has the terminal's own colours
+# again. A capture gives each change of attributes once, where it happens: after the last
+# colour set before the text, its reset must follow.
+esc=$(printf '\033')
+expect_colours_reset() {
+  screen=$(tmux_ capture-pane -p -e)
+  case $screen in
+    *"$1"*) ;;
+    *) fail "nothing written after the run"; return ;;
+  esac
+  before=${screen%%"$1"*}
+  for colour in "37m:39m" "40m:49m"; do
+    case $before in
+      *"$esc[${colour%:*}"*)
+        case ${before##*"$esc[${colour%:*}"} in
+          *"$esc[${colour#*:}"* | *"$esc[0m"*) ;;
+          *) fail "colour ${colour%:*} left set" ;;
+        esac ;;
+    esac
+  done
+}
 expect_row() {
   got=$(row "$1")
   [ "$got" = "$2" ] || fail "row $1 is '$got', expected '$2'"
 }
+# Every row of the pane blank, however tall it is.
 expect_blank_screen() {
-  for r in $(seq 0 24); do
+  for r in $(seq 0 $(($(tmux_ display -p '#{pane_height}') - 1))); do
     [ -z "$(row "$r")" ] || { fail "row $r is '$(row "$r")'"; break; }
   done
 }
@@ -85,7 +109,7 @@ printf 'Error 53  at pgm-ctr: 167 \n' | cmp -s - "$scratch/stderr" ||
 expect_row 1 ""
 
 # While the log is read the message stays on the screen: a pipe as the log holds the scan.
-for width in 80 60; do
+for width in 80 60 40; do
   case_name="progress message, $width columns"
   new_drive "$scratch/fifo$width"
   rm "$drive/WC30/ACTIVITY.001"
@@ -121,9 +145,123 @@ tmux_ send-keys C-c
 wait_for "$scratch/status"
 exec 3>&-
 expect_status 130
-[ "$(tmux_ display -p '#{cursor_flag}')" = 1 ] || fail "cursor left hidden"
-# What is written after the program has the terminal's own colours again.
-tmux_ capture-pane -p -e | grep -q "after" || fail "nothing written after the break"
-tmux_ capture-pane -p -e | grep "after" | grep -q "37;40\|\[37m\|40m" && fail "colours left set"
+expect_cursor_shown
+expect_colours_reset after
+
+# A terminal taller than the page: the message lands below the cursor's line wherever that is,
+# and the shell goes on after it; a clear blanks every row.
+case_name="132 x 50, error with the cursor on row 41"
+new_drive "$scratch/tall"
+rm "$drive/WC30/ACTIVITY.001"
+start_pane 132 "seq 40; printf 'C:\\\\BBS> '; ACTREP_ROOT=$drive $actrep; s=\$?; printf after; (exit \$s)" 50
+wait_for "$scratch/status"
+expect_status 53
+expect_row 0 "1"
+expect_row 39 "40"
+expect_row 40 'C:\BBS>'
+expect_row 41 "Error 53  at pgm-ctr: 167 after"
+expect_row 42 ""
+expect_cursor "31,41"
+
+case_name="132 x 50, normal run"
+new_drive "$scratch/tall-normal"
+start_pane 132 "seq 60; ACTREP_ROOT=$drive $actrep" 50
+wait_for "$scratch/status"
+expect_status 0
+expect_blank_screen
+expect_cursor "0,0"
+
+# Shorter terminals with the prompt on the bottom line: the terminal scrolls to show the message.
+for height in 10 5; do
+  case_name="80 x $height, error with the prompt at the bottom"
+  new_drive "$scratch/short$height"
+  rm "$drive/WC30/ACTIVITY.001"
+  start_pane 80 "seq 30; printf 'C:\\\\BBS> '; ACTREP_ROOT=$drive $actrep; s=\$?; printf after; (exit \$s)" $height
+  wait_for "$scratch/status"
+  expect_status 53
+  expect_row $((height - 3)) "30"
+  expect_row $((height - 2)) 'C:\BBS>'
+  expect_row $((height - 1)) "Error 53  at pgm-ctr: 167 after"
+  expect_cursor "31,$((height - 1))"
+done
+
+# The page's window follows its cursor on a terminal of fewer rows than the page: the 40-column
+# progress message (page lines 4 and 5, the cursor on line 7) shows on a terminal of 5 rows.
+case_name="40 x 5, progress message"
+new_drive "$scratch/fifo-short"
+rm "$drive/WC30/ACTIVITY.001"
+mkfifo "$drive/WC30/ACTIVITY.001"
+start_pane 40 "seq 30; ACTREP_ROOT=$drive $actrep" 5
+exec 3>"$drive/WC30/ACTIVITY.001"
+printf 'Zmodem\r\n' >&3
+sleep 0.5
+expect_row 0 ""
+expect_row 1 "Reading through ACTIVITY.001 - Please wa"
+expect_row 2 "it"
+expect_row 3 ""
+expect_row 4 ""
+expect_cursor "0,4"
+exec 3>&-
+wait_for "$scratch/status"
+expect_status 0
+expect_blank_screen
+
+# Nothing is read from the terminal: a line typed while an earlier command runs reaches the
+# command that reads after actrep.
+case_name="keys typed ahead"
+new_drive "$scratch/typed"
+start_pane 80 "sleep 1; ACTREP_ROOT=$drive $actrep; s=\$?; read line; echo \"got:\$line\" >$scratch/typed.txt; (exit \$s)"
+sleep 0.3
+tmux_ send-keys 'echo hi' Enter
+sleep 1.5
+# Should the line have been swallowed, a second one lets the pane's command end.
+[ -e "$scratch/status" ] || tmux_ send-keys 'late' Enter
+wait_for "$scratch/status"
+expect_status 0
+[ "$(cat "$scratch/typed.txt")" = "got:echo hi" ] || fail "the shell read '$(cat "$scratch/typed.txt")'"
+
+# A run in the background of its terminal draws nothing and is never stopped for writing to
+# it, even under tostop; its message goes to standard error.
+for log in present missing; do
+  case_name="background run under tostop, log $log"
+  new_drive "$scratch/background-$log"
+  [ $log = missing ] && rm "$drive/WC30/ACTIVITY.001"
+  start_pane 80 "set -m; stty tostop; printf 'C:\\\\BBS> '; ACTREP_ROOT=$drive $actrep 2>$scratch/stderr & wait \$!"
+  wait_for "$scratch/status"
+  if [ $log = present ]; then
+    expect_status 0
+    [ -s "$scratch/stderr" ] && fail "standard error got: $(cat "$scratch/stderr")"
+    [ -s "$drive/WC30/DISP/HELLO9.BBS" ] || fail "no report written"
+  else
+    expect_status 53
+    printf 'Error 53  at pgm-ctr: 167 \n' | cmp -s - "$scratch/stderr" ||
+      fail "standard error holds '$(cat "$scratch/stderr")'"
+  fi
+  # Nothing drawn: no clear (the prompt stands), no message (the shell's job notice may follow).
+  case $(row 0) in 'C:\BBS>'*) ;; *) fail "row 0 is '$(row 0)'" ;; esac
+  tmux_ capture-pane -p | grep -q "Reading\|Error" && fail "drawn on the terminal"
+done
+
+# A signal that ends the run in mid-scan hands the terminal back: the cursor shown, the
+# colours reset, the terminal's mode as it was.
+for signal in USR1:138 ALRM:142 ABRT:134; do
+  case_name="SIG${signal%:*} in mid-run"
+  new_drive "$scratch/signal-${signal%:*}"
+  rm "$drive/WC30/ACTIVITY.001"
+  mkfifo "$drive/WC30/ACTIVITY.001"
+  start_pane 80 "ulimit -c 0; stty -g >$scratch/mode.before; ACTREP_ROOT=$drive $actrep; s=\$?; stty -g >$scratch/mode.after; printf after; (exit \$s)"
+  exec 3>"$drive/WC30/ACTIVITY.001"
+  printf 'x\r\n' >&3
+  sleep 0.5
+  pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x actrep)
+  [ -n "$pid" ] || fail "actrep is not running"
+  kill -s "${signal%:*}" $pid
+  wait_for "$scratch/status"
+  exec 3>&-
+  expect_status "${signal#*:}"
+  expect_cursor_shown
+  expect_colours_reset after
+  cmp -s "$scratch/mode.before" "$scratch/mode.after" || fail "terminal mode changed"
+done
 
 finish

@@ -36,6 +36,27 @@ sed -n 3p "$scratch/out" | grep -qx 'BBS Name : Night Owl  *SYSOP : Ann   ' ||
   fail "line 3: $(sed -n 3p "$scratch/out")"
 cmp -s "$report" "$source_dir/tests/data/report_golden.bbs" || fail "the file changed"
 
+case_name="- reads standard input"
+cat "$report" | "$view" --bbs "Night Owl" - >"$scratch/out" 2>"$scratch/err"
+status=$?
+[ "$status" -eq 0 ] || fail "exit status $status: $(cat "$scratch/err")"
+"$view" --bbs "Night Owl" "$report" >"$scratch/from-file"
+cmp -s "$scratch/out" "$scratch/from-file" || fail "differs from the file shown by name"
+"$view" --plain -- - <"$report" >"$scratch/out" 2>&1 || fail "-- - from a redirected file"
+cmp -s "$scratch/out" "$scratch/to-file" || fail "-- - differs from the file shown by name"
+
+for case in "a directory|$scratch" "a closed descriptor|-"; do
+  case_name="standard input is ${case%%|*}"
+  if [ "${case#*|}" = - ]; then
+    "$view" - >"$scratch/out" 2>"$scratch/err" <&-
+  else
+    "$view" - >"$scratch/out" 2>"$scratch/err" <"${case#*|}"
+  fi
+  status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  grep -qx 'actrep-view: cannot read standard input' "$scratch/err" || fail "error: $(cat "$scratch/err")"
+done
+
 if command -v script >/dev/null 2>&1; then
   case_name="a terminal gets colours"
   script -qec "'$view' '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null

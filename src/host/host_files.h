@@ -3,9 +3,9 @@
 // Every open, create, read, write and close of the program passes through this one
 // interface (a scan on several threads reads at positions of its own, with read_at, and may
 // call it from several threads at once), so that the real file system (posix_files.h) and an
-// in-memory one for the tests (memory_files.h) can stand behind it, and so that a test can make any
-// single call fail. An implementation never throws: it reports how the call went as a HostStatus,
-// which the support turns into an error number (system_call.h).
+// in-memory one for the tests (testing/memory_files.h) can stand behind it, and so that a test
+// can make any single call fail. An implementation never throws: it reports how the call went
+// as a HostStatus, which the support turns into an error number (system_call.h).
 #ifndef ACTREP_HOST_HOST_FILES_H_
 #define ACTREP_HOST_HOST_FILES_H_
 

@@ -6,15 +6,30 @@
 // entry that matches exactly is taken first; among several that differ only in case, the one
 // that sorts first by bytes. A file that has to be created takes the name as given, that is in
 // capitals. Host failures are reported as the DOS codes that the same condition gives on DOS.
+//
+// Creating a file does not empty it at once: a file that is open for reading through the same
+// PosixFiles (the log, when the report is a link to it) is refused with access denied and left
+// as it is, and so, when the process runs as root, is a symbolic link at the name or a file
+// with more than one hard link. A file that the create makes always has its owner's write bit,
+// whatever the umask.
 #ifndef ACTREP_HOST_POSIX_FILES_H_
 #define ACTREP_HOST_POSIX_FILES_H_
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/host_files.h"
 
 namespace actrep {
+
+enum class FileDirection { reading, writing };
+
+// What the errno of a failed host call means in DOS terms, for a call that opens or reads a
+// file (reading) or that creates, writes or closes one (writing).
+HostStatus status_for_errno(int err, FileDirection direction);
 
 class PosixFiles final : public HostFiles {
  public:
@@ -33,11 +48,16 @@ class PosixFiles final : public HostFiles {
 
   // The host path that `dos_name` names: its directories found without regard to case (they
   // must exist), and its last part the existing entry that matches, or the name as given when
-  // none does (`*exists` then false).
+  // none does (`*exists` then false). A directory of the path that is a symbolic link leading
+  // nowhere gives file not found: nothing under it exists.
   HostStatus resolve(std::string_view dos_name, std::string* path, bool* exists) const;
 
  private:
+  // Whether `file` is one of the files open for reading.
+  bool open_for_reading(const struct stat& file) const;
+
   std::string root_;
+  std::vector<HostHandle> reading_;  // the handles open for reading
 };
 
 }  // namespace actrep

@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "support/system_call.h"
+#include "testing/allocation_faults.h"
 
 namespace actrep {
 namespace {
@@ -120,15 +125,149 @@ TEST_F(PosixFilesTest, DotDotStopsAtTheRoot) {
 
 TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  fs::create_directories(root_ / "D");
-  fs::create_symlink("/dev/full", root_ / "D/FULL");
-  PosixFiles files(root_.string());
+  PosixFiles files("/dev");
   HostHandle handle;
-  ASSERT_TRUE(files.create("\\D\\FULL", &handle).ok());
+  ASSERT_TRUE(files.create("\\FULL", &handle).ok());
   std::size_t put_bytes = 99;
   EXPECT_TRUE(files.write(handle, "abc", 3, &put_bytes).ok());
   EXPECT_EQ(put_bytes, 0u);
   EXPECT_TRUE(files.close(handle).ok());
+}
+
+TEST_F(PosixFilesTest, DanglingLinkAsTheLogsDirectoryMeansTheLogDoesNotExist) {
+  fs::create_directory_symlink(root_ / "gone", root_ / "WC30");
+  PosixFiles files(root_.string());
+  HostHandle handle;
+  EXPECT_EQ(files.open_existing("\\WC30\\ACTIVITY.001", &handle),
+            HostStatus::dos(dos_code::kFileNotFound));
+  EXPECT_EQ(files.create("\\WC30\\HELLO9.BBS", &handle), HostStatus::dos(dos_code::kPathNotFound));
+}
+
+// The report a link to a file that is open for reading: refused, and the file keeps its bytes.
+TEST_F(PosixFilesTest, FileOpenForReadingIsNotEmptied) {
+  put("WC30/ACTIVITY.001", "the log");
+  fs::create_directories(root_ / "WC30/DISP");
+  fs::create_symlink("../ACTIVITY.001", root_ / "WC30/DISP/HELLO9.BBS");
+  fs::create_hard_link(root_ / "WC30/ACTIVITY.001", root_ / "WC30/DISP/HARD.BBS");
+  PosixFiles files(root_.string());
+  HostHandle log;
+  ASSERT_TRUE(files.open_existing("\\WC30\\ACTIVITY.001", &log).ok());
+  for (const char* name : {"\\WC30\\DISP\\HELLO9.BBS", "\\WC30\\DISP\\HARD.BBS"}) {
+    HostHandle handle;
+    EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
+  }
+  EXPECT_EQ(content("WC30/ACTIVITY.001"), "the log");
+  // Once the log is closed, the same name may be written (by any account but root, which
+  // follows no link at the name).
+  ASSERT_TRUE(files.close(log).ok());
+  if (::geteuid() != 0) {
+    HostHandle handle;
+    ASSERT_TRUE(files.create("\\WC30\\DISP\\HELLO9.BBS", &handle).ok());
+    EXPECT_TRUE(files.close(handle).ok());
+    EXPECT_EQ(content("WC30/ACTIVITY.001"), "");
+  }
+}
+
+TEST_F(PosixFilesTest, RootWritesThroughNoLinkAtTheName) {
+  if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
+  put("victim", "precious");
+  fs::create_directories(root_ / "D");
+  fs::create_symlink(root_ / "victim", root_ / "D/SYMBOLIC");
+  fs::create_hard_link(root_ / "victim", root_ / "D/HARD");
+  fs::create_symlink(root_ / "nowhere", root_ / "D/DANGLING");
+  PosixFiles files(root_.string());
+  for (const char* name : {"\\D\\SYMBOLIC", "\\D\\HARD", "\\D\\DANGLING"}) {
+    HostHandle handle;
+    EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
+  }
+  EXPECT_EQ(content("victim"), "precious");
+  EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+}
+
+TEST_F(PosixFilesTest, CreatedFileKeepsItsOwnersWriteBitUnderAnyUmask) {
+  fs::create_directories(root_ / "D");
+  PosixFiles files(root_.string());
+  for (const mode_t mask : {0022, 0222, 0277, 0777}) {
+    const mode_t previous = ::umask(mask);
+    HostHandle handle;
+    const HostStatus status = files.create("\\D\\NEW" + std::to_string(mask), &handle);
+    ::umask(previous);
+    ASSERT_TRUE(status.ok()) << "umask " << mask;
+    EXPECT_TRUE(files.close(handle).ok());
+    const fs::perms perms = fs::status(root_ / ("D/NEW" + std::to_string(mask))).permissions();
+    EXPECT_NE(perms & fs::perms::owner_write, fs::perms::none) << "umask " << mask;
+    // Nothing beyond the owner's write bit is added to what the umask leaves.
+    EXPECT_EQ(perms & ~fs::perms::owner_write,
+              static_cast<fs::perms>(0666 & ~mask) & ~fs::perms::owner_write)
+        << "umask " << mask;
+  }
+}
+
+TEST_F(PosixFilesTest, AnExistingReportIsEmptiedOnlyOnceItIsOpen) {
+  put("D/REPORT", "yesterday's report");
+  PosixFiles files(root_.string());
+  HostHandle handle;
+  ASSERT_TRUE(files.create("\\D\\REPORT", &handle).ok());
+  EXPECT_EQ(content("D/REPORT"), "");
+  std::size_t put_bytes = 0;
+  ASSERT_TRUE(files.write(handle, "today", 5, &put_bytes).ok());
+  EXPECT_TRUE(files.close(handle).ok());
+  EXPECT_EQ(content("D/REPORT"), "today");
+}
+
+// With no memory left, a file call reports DOS's insufficient memory, throws nothing and
+// leaves no descriptor open.
+TEST_F(PosixFilesTest, NoMemoryIsInsufficientMemory) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
+  put("WC30/ACTIVITY.001", "log");
+  fs::create_directories(root_ / "WC30/DISP");
+  PosixFiles files(root_.string());
+  const int next_fd = ::dup(0);
+  ::close(next_fd);
+  for (const bool create : {false, true}) {
+    HostHandle handle = -1;
+    allocation_faults::arm(0, false);
+    const HostStatus status = create ? files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)
+                                     : files.open_existing("\\WC30\\ACTIVITY.001", &handle);
+    allocation_faults::disarm();
+    EXPECT_EQ(status, HostStatus::dos(dos_code::kInsufficientMemory)) << create;
+    const int fd = ::dup(0);
+    EXPECT_EQ(fd, next_fd) << "a descriptor was left open";
+    ::close(fd);
+  }
+  EXPECT_FALSE(fs::exists(root_ / "WC30/DISP/HELLO9.BBS"));
+}
+
+// Every errno that the host layer tells apart, for a call that reads and one that writes, as
+// the error number that the run raises for it. None of these needs any privilege, unlike the
+// real conditions behind most of them.
+TEST(PosixErrorMapping, EachErrnoGivesItsErrorNumber) {
+  struct Case {
+    int err;
+    ErrorNumber reading;
+    ErrorNumber writing;
+  };
+  const Case cases[] = {
+      {ENOENT, 53, 53},    {ENOTDIR, 76, 76}, {ENAMETOOLONG, 76, 76}, {ELOOP, 76, 76},
+      {EACCES, 75, 75},    {EPERM, 75, 75},   {EISDIR, 75, 75},       {ENOSPC, 75, 75},
+      {EDQUOT, 75, 75},    {EMFILE, 67, 67},  {ENFILE, 67, 67},       {ENOMEM, 7, 7},
+      {EROFS, 70, 70},     {EIO, 72, 72},     {EBUSY, 51, 51},        {ETXTBSY, 51, 51},
+      {EAGAIN, 51, 51},    {EDEADLK, 51, 51}, {ENOLCK, 51, 51},       {EINVAL, 51, 51},
+      {EOVERFLOW, 51, 51}, {EBADF, 51, 51},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::reading)), c.reading)
+        << "reading, errno " << c.err << " (" << std::strerror(c.err) << ")";
+    EXPECT_EQ(error_number_of_host_status(status_for_errno(c.err, FileDirection::writing)), c.writing)
+        << "writing, errno " << c.err << " (" << std::strerror(c.err) << ")";
+  }
+  // An input/output error is a read fault or a write fault, as the call was.
+  EXPECT_EQ(status_for_errno(EIO, FileDirection::reading),
+            HostStatus::critical(critical_code::kReadFault));
+  EXPECT_EQ(status_for_errno(EIO, FileDirection::writing),
+            HostStatus::critical(critical_code::kWriteFault));
 }
 
 }  // namespace

@@ -2,12 +2,24 @@
 //
 // The console (support/console.h) keeps the page itself and tells the display each change as
 // it makes it: cells written on one row, a new line (which may scroll the window of lines 1 to
-// 24), a clear, the cursor. The display never reads the page back. An implementation never
-// throws and reports nothing: a display that fails simply shows less.
+// 24), a clear, the cursor. The display never reads the page back, and nothing is ever read
+// from the display: where its cursor stands at the start is not known.
+//
+// Until the first clear the display shows output at its own cursor, wherever that stands: the
+// positions it is given are the page's, not its own, and it leaves them aside. The cells of a
+// put go where its cursor is (wrapping as the display does at its edge), and a new line takes
+// its cursor to the start of its next line, scrolling the display when that was its last line.
+//
+// A clear blanks the whole display, however large, and from then on the page stands in its top
+// left corner: page row r and column c are the display's row r and column c. Columns that the
+// display lacks are not drawn. A display of fewer than 25 rows shows the rows of the page
+// around its cursor: when a new line takes the page's cursor below the display's last row, the
+// whole display scrolls up one row, so that the cursor's row, and with it any message, is
+// always in view; page row r is then display row r - s after s such scrolls. An implementation
+// never throws and reports nothing: a display that fails simply shows less.
 #ifndef ACTREP_HOST_SCREEN_H_
 #define ACTREP_HOST_SCREEN_H_
 
-#include <optional>
 #include <string_view>
 
 namespace actrep {
@@ -27,21 +39,24 @@ class HostScreen {
   virtual ~HostScreen() = default;
 
   virtual ScreenSize size() const = 0;
-  // Where the display's cursor stands at the start, when it can be learned.
-  virtual std::optional<ScreenPosition> start_cursor() const = 0;
 
-  // Shows `chars` (light grey on black) on `row` from `column` on; they fit the row.
+  // Shows `chars` (light grey on black) on the page's `row` from `column` on; they fit the
+  // page's row.
   virtual void put(ScreenPosition at, std::string_view chars) = 0;
-  // The cursor went to the first column of the next line (`scrolled` false), or the window of
-  // rows 0 to 23 scrolled up one row and the cursor stands at the start of row 23.
+  // The page's cursor went to the first column of the next line (`scrolled` false), or the
+  // window of page rows 0 to 23 scrolled up one row and the cursor stands at the start of row
+  // 23; page row 24 stays as it is.
   virtual void new_line(ScreenPosition cursor, bool scrolled) = 0;
-  // Rows 0 to 24 became blank and the cursor stands at the top left corner.
+  // The whole display became blank, the page stands in its top left corner and the cursor
+  // there.
   virtual void clear() = 0;
+  // The page's cursor; before the first clear the display's cursor follows its output instead.
   virtual void set_cursor(ScreenPosition cursor) = 0;
   virtual void set_cursor_visible(bool visible) = 0;
   // Sends what is pending to the display.
   virtual void flush() = 0;
-  // Hands the display back as it was found, but for what was written on it.
+  // Hands the display back as it was found, but for what was written on it: the cursor at the
+  // page's `cursor` (after a clear), shown, the display's own colours.
   virtual void finish(ScreenPosition cursor) = 0;
 };
 

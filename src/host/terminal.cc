@@ -1,15 +1,15 @@
 #include "host/terminal.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
+#include <string_view>
+
+#include "host/retry.h"
 
 namespace actrep {
 namespace {
@@ -18,55 +18,113 @@ namespace {
 // reset again within one write, and resetting one would move the cursor home.)
 constexpr char kRestore[] = "\x1b[0m\x1b[?25h";
 
+#ifdef NSIG
+constexpr int kSignalSlots = NSIG;
+#else
+constexpr int kSignalSlots = 65;
+#endif
+
 // The state that a signal handler needs, set while a Terminal is in use. Only one terminal is
 // in use per process.
 volatile sig_atomic_t g_fd = -1;
-volatile sig_atomic_t g_raw_mode = 0;
-termios g_saved_mode;
+// The action that each caught signal had before, by signal number; written before the handler
+// is installed, read by the handler.
+struct sigaction g_previous[kSignalSlots];
+bool g_caught[kSignalSlots];  // read and written by the main line only
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-struct sigaction g_previous[sizeof kSignals / sizeof kSignals[0]];
+// Calls `each` with every signal that can be caught and whose default action ends the process.
+// SIGXFSZ is left as it is: a write beyond the file-size limit is for the file layer to take
+// as a failed write.
+template <typename Each>
+void for_each_fatal_signal(Each each) {
+  constexpr int kFixed[] = {
+      SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+      SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef SIGPOLL
+      SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGEMT
+      SIGEMT,
+#endif
+#ifdef SIGLOST
+      SIGLOST,
+#endif
+  };
+  for (const int signal : kFixed) each(signal);
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) each(signal);
+#endif
+}
 
-void restore_on_signal(int signal) {
+// A fault of the processor itself recurs when its handler returns, and then meets the action
+// put back: the first handler a sanitizer installed sees the real fault that way.
+bool processor_fault(int signal, const siginfo_t* info) {
+  return (signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL) &&
+         info != nullptr && info->si_code > 0;
+}
+
+// Only async-signal-safe calls: write, sigaction, raise.
+void hand_back_on_signal(int signal, siginfo_t* info, void*) {
   const int saved_errno = errno;
   const int fd = g_fd;
   if (fd >= 0) {
-    if (g_raw_mode) ::tcsetattr(fd, TCSANOW, &g_saved_mode);
-    [[maybe_unused]] ssize_t n = ::write(fd, kRestore, sizeof kRestore - 1);
+    [[maybe_unused]] const ssize_t n = ::write(fd, kRestore, sizeof kRestore - 1);
   }
+  ::sigaction(signal, &g_previous[signal], nullptr);
   errno = saved_errno;
-  // The handler was installed to run once: the signal, raised again, takes its default
-  // action when the handler returns.
-  ::raise(signal);
+  // The signal is held until the handler returns; then the action put back (the default one,
+  // as a rule) takes it.
+  if (!processor_fault(signal, info)) ::raise(signal);
+}
+
+bool is_ours(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) != 0 && action.sa_sigaction == hand_back_on_signal;
 }
 
 void install_handlers(int fd) {
   g_fd = fd;
-  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    struct sigaction action {};
-    action.sa_handler = restore_on_signal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(kSignals[i], &action, &g_previous[i]);
+  for_each_fatal_signal([](int signal) {
+    if (signal <= 0 || signal >= kSignalSlots || g_caught[signal]) return;
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) return;
     // A signal that was ignored when the program started stays ignored.
-    if (g_previous[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &g_previous[i], nullptr);
-  }
+    if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_IGN) return;
+    if (is_ours(current)) return;
+    g_previous[signal] = current;
+    struct sigaction action {};
+    action.sa_sigaction = hand_back_on_signal;
+    // Once: the handler hands the terminal back and the signal's own action follows. Every
+    // other signal waits meanwhile, so that the sequence goes out whole.
+    action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+    sigfillset(&action.sa_mask);
+    if (::sigaction(signal, &action, nullptr) == 0) g_caught[signal] = true;
+  });
 }
 
 void remove_handlers() {
-  for (std::size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) {
-    ::sigaction(kSignals[i], &g_previous[i], nullptr);
-  }
+  for_each_fatal_signal([](int signal) {
+    if (signal <= 0 || signal >= kSignalSlots || !g_caught[signal]) return;
+    g_caught[signal] = false;
+    // An action that someone else set meanwhile (an ignored SIGPIPE, say) is theirs to keep.
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) == 0 && is_ours(current)) {
+      ::sigaction(signal, &g_previous[signal], nullptr);
+    }
+  });
   g_fd = -1;
 }
 
-void write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = retry_interrupted([&] { return ::write(fd, bytes.data(), bytes.size()); });
     if (n <= 0) return;  // a display that fails shows less
-    done += static_cast<std::size_t>(n);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
 }
 
@@ -77,65 +135,33 @@ std::string cursor_position(ScreenPosition at) {
 }  // namespace
 
 std::unique_ptr<Terminal> Terminal::open_controlling() {
-  const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int fd =
+      retry_interrupted([] { return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return nullptr;
+  // In the background the first write would stop the process (under `stty tostop`) or mix
+  // with the foreground program's screen: such a run has no terminal.
+  if (::tcgetpgrp(fd) != ::getpgrp()) {
+    ::close(fd);
+    return nullptr;
+  }
   return std::make_unique<Terminal>(fd, true);
 }
 
-Terminal::Terminal(int fd, bool owns_fd, int reply_ms) : fd_(fd), owns_fd_(owns_fd) {
+Terminal::Terminal(int fd, bool owns_fd) : fd_(fd), owns_fd_(owns_fd) {
   install_handlers(fd_);
   winsize ws{};
   if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
     size_ = {ws.ws_col, ws.ws_row};
   }
-  start_cursor_ = query_cursor(reply_ms);
-  positions_known_ = start_cursor_.has_value();
-  terminal_cursor_ = start_cursor_;
 }
 
 Terminal::~Terminal() {
-  if (!finished_) finish(terminal_cursor_.value_or(ScreenPosition{0, 0}));
+  if (!finished_) {
+    pending_ += kRestore;
+    flush();
+    remove_handlers();
+  }
   if (owns_fd_) ::close(fd_);
-}
-
-std::optional<ScreenPosition> Terminal::query_cursor(int reply_ms) {
-  // A program in the background may not change the terminal's mode (it would be stopped),
-  // and the answer would go to whoever is in the foreground.
-  if (const pid_t foreground = ::tcgetpgrp(fd_); foreground != -1 && foreground != ::getpgrp()) {
-    return std::nullopt;
-  }
-  if (::tcgetattr(fd_, &g_saved_mode) != 0) return std::nullopt;
-  termios raw = g_saved_mode;
-  raw.c_lflag &= ~(ICANON | ECHO);
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  g_raw_mode = 1;
-  if (::tcsetattr(fd_, TCSANOW, &raw) != 0) {
-    g_raw_mode = 0;
-    return std::nullopt;
-  }
-  write_all(fd_, "\x1b[6n");
-  // The answer is ESC [ row ; column R.
-  std::string reply;
-  for (;;) {
-    pollfd p{fd_, POLLIN, 0};
-    if (::poll(&p, 1, reply_ms) <= 0) break;
-    char c;
-    if (::read(fd_, &c, 1) != 1) break;
-    reply += c;
-    if (c == 'R' || reply.size() > 32) break;
-  }
-  ::tcsetattr(fd_, TCSANOW, &g_saved_mode);
-  g_raw_mode = 0;
-
-  const std::size_t start = reply.rfind("\x1b[");
-  int row = 0, column = 0;
-  if (start == std::string::npos || reply.back() != 'R' ||
-      std::sscanf(reply.c_str() + start, "\x1b[%d;%dR", &row, &column) != 2 || row < 1 ||
-      column < 1) {
-    return std::nullopt;
-  }
-  return ScreenPosition{row - 1, column - 1};
 }
 
 void Terminal::use_page_colours() {
@@ -144,8 +170,10 @@ void Terminal::use_page_colours() {
   colours_set_ = true;
 }
 
-void Terminal::move_to(ScreenPosition at) {
-  if (!positions_known_) return;
+void Terminal::move_to(ScreenPosition page_position) {
+  if (!placed_) return;
+  const ScreenPosition at{page_position.row - top_,
+                          std::min(page_position.column, size_.columns - 1)};
   if (terminal_cursor_ && terminal_cursor_->row == at.row &&
       terminal_cursor_->column == at.column) {
     return;
@@ -155,9 +183,13 @@ void Terminal::move_to(ScreenPosition at) {
 }
 
 void Terminal::put(ScreenPosition at, std::string_view chars) {
-  if (at.row >= size_.rows) return;  // a page row that the terminal does not have
+  if (placed_) {
+    const int row = at.row - top_;
+    if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
+    chars = chars.substr(0, static_cast<std::size_t>(size_.columns - at.column));
+    move_to(at);
+  }
   use_page_colours();
-  move_to(at);
   for (char c : chars) {
     const auto byte = static_cast<unsigned char>(c);
     pending_ += byte >= 0x20 && byte < 0x7F ? c : '?';
@@ -167,30 +199,44 @@ void Terminal::put(ScreenPosition at, std::string_view chars) {
   if (terminal_cursor_ && terminal_cursor_->column >= size_.columns) terminal_cursor_.reset();
 }
 
+// Scrolls the terminal's rows 0 to `rows` - 1 up one row; the row that comes in is blank.
+void Terminal::scroll_up(int rows) {
+  use_page_colours();
+  const bool region = rows < size_.rows;
+  if (region) pending_ += "\x1b[1;" + std::to_string(rows) + "r";
+  // An index (ESC D) on the bottom line of the region scrolls the region alone.
+  pending_ += cursor_position({rows - 1, 0}) +
+              "\x1b"
+              "D";
+  if (region) {
+    pending_ += "\x1b[r";
+    terminal_cursor_.reset();  // resetting the region moves the cursor
+  } else {
+    terminal_cursor_ = ScreenPosition{rows - 1, 0};
+  }
+}
+
 void Terminal::new_line(ScreenPosition cursor, bool scrolled) {
-  if (!positions_known_) {
+  if (!placed_) {
     pending_ += "\r\n";
     return;
   }
   if (scrolled) {
-    use_page_colours();
-    const int bottom = std::min(24, size_.rows);
-    // An index (ESC D) on the bottom line of the region scrolls the region alone.
-    pending_ += "\x1b[1;" + std::to_string(bottom) + "r" + cursor_position({bottom - 1, 0}) +
-                "\x1b"
-                "D\x1b[r";
-    terminal_cursor_.reset();  // resetting the region moves the cursor
+    // The window of page rows 0 to 23, as far as the terminal shows it.
+    scroll_up(std::min(size_.rows, 24 - top_));
+  } else if (cursor.row - top_ >= size_.rows) {
+    // A terminal of fewer rows than the page follows the cursor down.
+    scroll_up(size_.rows);
+    ++top_;
   }
   move_to(cursor);
 }
 
 void Terminal::clear() {
   use_page_colours();
-  positions_known_ = true;
-  for (int row = 0; row < std::min(25, size_.rows); ++row) {
-    pending_ += cursor_position({row, 0}) + "\x1b[2K";
-  }
-  pending_ += cursor_position({0, 0});
+  pending_ += "\x1b[H\x1b[2J";
+  placed_ = true;
+  top_ = 0;
   terminal_cursor_ = ScreenPosition{0, 0};
 }
 

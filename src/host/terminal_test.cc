@@ -4,22 +4,26 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
-#include <mutex>
 #include <string>
-#include <thread>
 
 namespace actrep {
 namespace {
 
-// A pseudo-terminal with an emulator on its far side that records what the program sends
-// and, if told to, answers the question for the cursor position.
-class FakeTerminal {
+constexpr char kPageColours[] = "\x1b[0;37;40m";
+constexpr char kHandBack[] = "\x1b[0m\x1b[?25h";
+
+// A pseudo-terminal of a chosen size whose far side collects what the program sends. Output
+// is not post-processed, so that the bytes read are the bytes sent.
+class Pty {
  public:
-  FakeTerminal(int columns, int rows, std::string answer) : answer_(std::move(answer)) {
+  Pty(int columns, int rows) {
     master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
     EXPECT_GE(master_, 0);
     EXPECT_EQ(::grantpt(master_), 0);
@@ -30,100 +34,232 @@ class FakeTerminal {
     ws.ws_col = static_cast<unsigned short>(columns);
     ws.ws_row = static_cast<unsigned short>(rows);
     ::ioctl(master_, TIOCSWINSZ, &ws);
-    reader_ = std::thread([this] { serve(); });
+    termios mode{};
+    ::tcgetattr(slave_, &mode);
+    mode.c_oflag &= ~OPOST;
+    ::tcsetattr(slave_, TCSANOW, &mode);
   }
-  ~FakeTerminal() {
-    if (slave_ >= 0) ::close(slave_);
-    reader_.join();
+  ~Pty() {
+    ::close(slave_);
     ::close(master_);
   }
   int slave() const { return slave_; }
-  // Everything the program sent, once its side is closed.
-  std::string output() {
-    ::close(slave_);
-    slave_ = -1;
-    reader_.join();
-    reader_ = std::thread([] {});
-    return output_;
+  // Types `keys` on the terminal's keyboard.
+  void type(const std::string& keys) {
+    EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // Everything sent since the last call.
+  std::string sent() {
+    std::string bytes;
+    char buffer[4096];
+    pollfd p{master_, POLLIN, 0};
+    while (::poll(&p, 1, 100) > 0) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
   }
 
  private:
-  void serve() {
-    char buffer[256];
-    for (;;) {
-      pollfd p{master_, POLLIN, 0};
-      if (::poll(&p, 1, 2000) <= 0) return;
-      const ssize_t n = ::read(master_, buffer, sizeof buffer);
-      if (n <= 0) return;  // the program's side is closed
-      std::lock_guard<std::mutex> lock(mutex_);
-      output_.append(buffer, n);
-      if (!answer_.empty() && output_.find("\x1b[6n") != std::string::npos) {
-        [[maybe_unused]] ssize_t w = ::write(master_, answer_.data(), answer_.size());
-        answer_.clear();
-      }
-    }
-  }
-
   int master_ = -1;
   int slave_ = -1;
-  std::string answer_;
-  std::string output_;
-  std::mutex mutex_;
-  std::thread reader_;
 };
 
-TEST(Terminal, LearnsSizeAndCursorAndMirrorsThePage) {
-  FakeTerminal tty(100, 30, "\x1b[12;7R");
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(Terminal, MirrorsThePageInTheTopLeftCornerAfterAClear) {
+  Pty tty(100, 30);
   termios before{};
   ASSERT_EQ(::tcgetattr(tty.slave(), &before), 0);
-  std::string sent;
   {
-    Terminal terminal(tty.slave(), false, 2000);
+    Terminal terminal(tty.slave(), false);
     EXPECT_EQ(terminal.size().columns, 100);
     EXPECT_EQ(terminal.size().rows, 30);
-    ASSERT_TRUE(terminal.start_cursor().has_value());
-    EXPECT_EQ(terminal.start_cursor()->row, 11);
-    EXPECT_EQ(terminal.start_cursor()->column, 6);
-    termios after{};
-    ASSERT_EQ(::tcgetattr(tty.slave(), &after), 0);
-    EXPECT_EQ(after.c_lflag, before.c_lflag);  // the input mode is given back
-
+    terminal.clear();
     terminal.set_cursor_visible(false);
     terminal.put({3, 4}, "ab\x01");
     terminal.new_line({23, 0}, true);
     terminal.set_cursor_visible(true);
-    terminal.clear();
-    terminal.finish({0, 0});
+    terminal.finish({23, 0});
   }
-  sent = tty.output();
-  const std::string expected_tail =
-      "\x1b[?25l\x1b[0;37;40m\x1b[4;5Hab?"  // cells at row 3, column 4
-      "\x1b[1;24r\x1b[24;1H\x1b"
-      "D\x1b[r\x1b[24;1H"  // scroll lines 1 to 24, then the cursor
-      "\x1b[?25h"
-      "\x1b[1;1H\x1b[2K";  // the clear begins
-  EXPECT_NE(sent.find(expected_tail), std::string::npos) << sent;
-  EXPECT_NE(sent.find("\x1b[25;1H\x1b[2K\x1b[1;1H"), std::string::npos) << "25 rows cleared";
-  EXPECT_EQ(sent.find("\x1b[26;1H"), std::string::npos) << "row 26 touched";
-  EXPECT_EQ(sent.substr(sent.size() - 10), "\x1b[0m\x1b[?25h");
+  const std::string sent = tty.sent();
+  EXPECT_EQ(sent, std::string(kPageColours) +
+                      "\x1b[H\x1b[2J"          // the whole terminal blank
+                      "\x1b[?25l\x1b[4;5Hab?"  // cells at row 3, column 4
+                      "\x1b[1;24r\x1b[24;1H\x1b"
+                      "D\x1b[r"      // lines 1 to 24 scroll, line 25 and below stay
+                      "\x1b[24;1H"   // then the cursor
+                      "\x1b[?25h" +  // shown again
+                      kHandBack)
+      << sent;
+  termios after{};
+  ASSERT_EQ(::tcgetattr(tty.slave(), &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
 }
 
-TEST(Terminal, WithoutAnAnswerOutputFollowsTheTerminalsCursor) {
-  FakeTerminal tty(80, 25, "");
-  std::string sent;
+TEST(Terminal, BeforeTheFirstClearOutputFollowsTheTerminalsCursor) {
+  Pty tty(80, 25);
   {
-    Terminal terminal(tty.slave(), false, 50);
-    EXPECT_FALSE(terminal.start_cursor().has_value());
+    Terminal terminal(tty.slave(), false);
     terminal.new_line({1, 0}, false);
     terminal.put({1, 0}, "Error 53  at pgm-ctr: 167 ");
     terminal.set_cursor({1, 26});
-    terminal.finish({1, 26});
+    terminal.new_line({23, 0}, true);  // a scroll of the page's window is a line end too
+    terminal.finish({23, 0});
   }
-  sent = tty.output();
-  EXPECT_NE(sent.find("\r\n\x1b[0;37;40mError 53  at pgm-ctr: 167 \x1b[0m\x1b[?25h"),
-            std::string::npos)
+  const std::string sent = tty.sent();
+  EXPECT_EQ(sent, "\r\n" + std::string(kPageColours) + "Error 53  at pgm-ctr: 167 \r\n" + kHandBack)
       << sent;
-  EXPECT_EQ(sent.find("H"), std::string::npos) << "a position was sent: " << sent;
+}
+
+TEST(Terminal, ShortOrNarrowTerminalShowsWhatItHasAndFollowsTheCursor) {
+  Pty tty(30, 5);
+  {
+    Terminal terminal(tty.slave(), false);
+    terminal.clear();
+    terminal.flush();
+    tty.sent();
+    terminal.put({2, 25}, "abcdefghij");  // columns 30 and on are not drawn
+    terminal.new_line({3, 0}, false);
+    terminal.new_line({4, 0}, false);
+    terminal.flush();
+    EXPECT_EQ(tty.sent(), "\x1b[3;26Habcde\x1b[4;1H\x1b[5;1H");
+    // The page's cursor goes below the terminal's last row: the whole terminal scrolls, and
+    // page row 5 is shown on the last row.
+    terminal.new_line({5, 0}, false);
+    terminal.put({5, 0}, "Error");
+    terminal.flush();
+    EXPECT_EQ(tty.sent(),
+              "\x1b[5;1H\x1b"
+              "DError");
+    // The page's window scrolls while the terminal shows its rows 1 to 5: no region needed.
+    for (int row = 6; row <= 23; ++row) terminal.new_line({row, 0}, false);
+    terminal.flush();
+    tty.sent();
+    terminal.new_line({23, 0}, true);
+    terminal.put({0, 0}, "gone");  // page row 0 is above the terminal's first row now
+    terminal.put({19, 0}, "top");
+    terminal.finish({23, 0});
+  }
+  EXPECT_EQ(tty.sent(),
+            "\x1b[5;1H\x1b"
+            "D\x1b[1;1Htop\x1b[5;1H" +
+                std::string(kHandBack));
+}
+
+TEST(Terminal, NothingIsReadFromTheTerminal) {
+  Pty tty(80, 25);
+  tty.type("echo hi\n");
+  {
+    Terminal terminal(tty.slave(), false);
+    terminal.clear();
+    terminal.put({2, 0}, "Reading through ACTIVITY.001 - Please wait");
+    terminal.finish({4, 0});
+  }
+  EXPECT_FALSE(contains(tty.sent(), "\x1b[6n")) << "the cursor position was asked";
+  // The line typed ahead is still there for the next program.
+  char line[16] = {};
+  EXPECT_EQ(::read(tty.slave(), line, sizeof line), 8);
+  EXPECT_STREQ(line, "echo hi\n");
+}
+
+// In a child process: `before`, a terminal on `fd` with the page's colours set and its cursor
+// hidden, then `end` (a signal, a fault); the child goes on to _exit(3). Returns the wait
+// status of the child.
+template <typename End>
+int child_status(
+    int fd, End end, void (*before)() = [] {}) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const rlimit no_core{0, 0};
+    ::setrlimit(RLIMIT_CORE, &no_core);
+    before();
+    Terminal terminal(fd, false);
+    terminal.clear();
+    terminal.set_cursor_visible(false);
+    terminal.flush();
+    end(terminal);
+    ::_exit(3);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(Terminal, EverySignalThatEndsTheProcessHandsTheTerminalBackFirst) {
+  const int signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,  SIGUSR2, SIGALRM,
+                         SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,   SIGABRT, SIGSEGV,
+                         SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGRTMIN, SIGRTMAX};
+  for (const int signal : signals) {
+    Pty tty(80, 25);
+    struct sigaction before {};
+    ::sigaction(signal, nullptr, &before);
+    const int status = child_status(tty.slave(), [signal](Terminal&) { ::raise(signal); });
+    const std::string sent = tty.sent();
+    EXPECT_TRUE(sent.ends_with(std::string("\x1b[?25l") + kHandBack)) << signal << ": " << sent;
+    if (before.sa_handler == SIG_DFL) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << signal << ", " << status;
+    } else {  // the handler that was there before (a sanitizer's) has it next
+      EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << signal;
+    }
+  }
+}
+
+TEST(Terminal, AFaultOfTheProcessorHandsTheTerminalBackFirst) {
+  Pty tty(80, 25);
+  const int status = child_status(tty.slave(), [](Terminal&) {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  });
+  EXPECT_TRUE(tty.sent().ends_with(kHandBack));
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(Terminal, SignalsIgnoredOrSetByOthersKeepTheirAction) {
+  struct Case {
+    const char* name;
+    void (*before)();
+    void (*end)(Terminal&);
+    int signal;  // that ends the child, or 0 when it goes on to its exit
+    int hand_backs;
+  };
+  const Case cases[] = {
+      {"ignored at the start", [] { ::signal(SIGUSR2, SIG_IGN); },
+       [](Terminal&) { ::raise(SIGUSR2); }, 0, 0},
+      {"ignored while the terminal is open, then finished", [] {},
+       [](Terminal& terminal) {
+         ::signal(SIGPIPE, SIG_IGN);
+         terminal.finish({0, 0});
+         ::raise(SIGPIPE);
+       },
+       0, 1},
+      {"after the terminal is finished, the default action alone", [] {},
+       [](Terminal& terminal) {
+         terminal.finish({0, 0});
+         ::raise(SIGUSR1);
+       },
+       SIGUSR1, 1},
+  };
+  for (const Case& c : cases) {
+    Pty tty(80, 25);
+    const int status = child_status(tty.slave(), c.end, c.before);
+    if (c.signal == 0) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name << ", " << status;
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name;
+    }
+    const std::string sent = tty.sent();
+    int hand_backs = 0;
+    for (std::size_t at = sent.find(kHandBack); at != std::string::npos;
+         at = sent.find(kHandBack, at + 1)) {
+      ++hand_backs;
+    }
+    EXPECT_EQ(hand_backs, c.hand_backs) << c.name << ": " << sent;
+  }
 }
 
 }  // namespace

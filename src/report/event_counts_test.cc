@@ -65,12 +65,29 @@ TEST(CountItem, AppliesEveryRuleOnceInTableOrder) {
   }
 }
 
-TEST(CountItem, EveryKeywordFeedsItsCounter) {
-  for (const KeywordRule& rule : keyword_rules) {
-    EventCounts counts = with(rule.counter, 3);
-    count_item(counts, "x" + std::string(rule.keyword) + "x");
-    const std::uint64_t expected = rule.action == KeywordAction::increment ? 4 : 2;
-    EXPECT_EQ(counts, with(rule.counter, expected)) << rule.keyword;
+// Each keyword, written out here rather than taken from the table, moves its own counter and
+// no other, from counts that are all 3.
+TEST(CountItem, EveryKeywordFeedsItsCounterAlone) {
+  using C = EventCounts;
+  const struct {
+    const char* keyword;
+    Counter counter;
+    std::uint64_t after;
+  } cases[] = {
+      {"--------------", &C::calls, 4},        {"READY", &C::calls, 2},
+      {"downloaded", &C::files_downloaded, 4}, {"New user", &C::new_users, 4},
+      {"message left", &C::messages_left, 4},  {"Zmodem", &C::zmodem_transfers, 4},
+      {"Newsletter", &C::newsletter_reads, 4}, {"EXCEEDED", &C::time_exceeded, 4},
+      {"DROPPING", &C::carrier_drops, 4},      {"Bulletin", &C::bulletins_read, 4},
+      {"Ymodem", &C::ymodem_transfers, 4},     {"Statistics", &C::statistics_reads, 4},
+      {"UPLOADED", &C::files_uploaded, 4},     {"Comment", &C::comments_left, 4},
+      {"Xmodem", &C::xmodem_transfers, 4},
+  };
+  const EventCounts threes = {3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3};
+  for (const auto& c : cases) {
+    EventCounts counts = threes;
+    count_item(counts, "x" + std::string(c.keyword) + "x");
+    EXPECT_EQ(counts, with(c.counter, c.after, threes)) << c.keyword;
   }
 }
 

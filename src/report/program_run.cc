@@ -2,7 +2,6 @@
 
 #include "report/event_counts.h"
 #include "report/locations.h"
-#include "report/log_scan.h"
 #include "report/progress_display.h"
 #include "report/report_layout.h"
 #include "scan/scan_threads.h"
@@ -14,9 +13,18 @@ void run_report(ChannelTable& channels, Console& console, const LogScanPlan& pla
   EventCounts counts;
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport);
-  show_progress(console);
-  scan_whole_log(channels, kLogChannel, counts, locations::kReadItem, plan);
-  end_progress(console);
+  // The screen's work cannot fail but for the display's memory: that failure counts as one of
+  // the host at the operation the screen announces, reading the log or writing the report.
+  needing_memory(
+      locations::kReadItem, [&] { show_progress(console); }, error_number::kHostOutOfMemory);
+  // The scan's working memory is the memory of the items it reads, and of its threads and
+  // parts: a thread's failure reaches this one, which raises it.
+  needing_memory(locations::kReadItem, [&] {
+    scan_whole_log(channels, kLogChannel, counts, locations::kReadItem, plan);
+  });
+  needing_memory(
+      locations::report_line(1).text, [&] { end_progress(console); },
+      error_number::kHostOutOfMemory);
   write_report(channels, kReportChannel, counts);
   channels.close_channel(kLogChannel, locations::kCloseLog);
   channels.close_channel(kReportChannel, locations::kCloseReport);
@@ -26,11 +34,21 @@ int actrep_main(const ProgramHost& host) {
   const StartSettings settings = start_up(host.environment);
   Console console(host.display, settings.snow_check);
   ChannelTable channels(host.files, host.block_size);
-  const LogScanPlan plan{.threads = scan_threads(host.environment, host.processors),
-                         .min_size = host.min_size_for_threads,
-                         .part_size = host.part_size};
+  // The run's callable holds one reference, so that it fits in the std::function's own storage:
+  // handing it to the error exit allocates nothing, and so cannot fail outside it.
+  const struct {
+    ChannelTable& channels;
+    Console& console;
+    LogScanPlan plan;
+  } run{channels,
+        console,
+        {.threads = scan_threads(host.environment, host.processors),
+         .min_size = host.min_size_for_threads,
+         .part_size = host.part_size,
+         .kind = host.scan}};
   return run_to_end(
-      channels, console, [&] { run_report(channels, console, plan); }, host.errors_without_display);
+      channels, console, [&run] { run_report(run.channels, run.console, run.plan); },
+      host.errors_without_display);
 }
 
 }  // namespace actrep

@@ -14,6 +14,7 @@
 #include "host/host_files.h"
 #include "host/screen.h"
 #include "scan/chunked_scan.h"
+#include "scan/log_scan.h"
 #include "support/console.h"
 #include "support/termination.h"
 #include "support/text_channel.h"
@@ -42,6 +43,7 @@ struct ProgramHost {
   // hold part_size bytes (0: as the log's size gives).
   std::uint64_t min_size_for_threads = kMinSizeForThreads;
   std::uint64_t part_size = 0;
+  ScanKind scan = ScanKind::in_stretches;  // by_items only in the benchmarks and the tests
 };
 
 // The whole program: start-up, the run and its end. Returns the exit status, 0 after a

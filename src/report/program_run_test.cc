@@ -2,14 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "host/memory_files.h"
-#include "host/memory_screen.h"
 #include "report/report_layout.h"
+#include "testing/allocation_faults.h"
+#include "testing/memory_files.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {
@@ -169,6 +172,60 @@ constexpr Location kWriteLocations[58] = {
     1105, 1120, 1127, 1129, 1144, 1151, 1153, 1168, 1175, 1177, 1192, 1199, 1201, 1216, 1223,
     1225, 1240, 1247, 1249, 1264, 1271, 1273, 1288, 1290, 1303, 1305, 1318, 1320};
 
+// What each host call of a clean run is: the location of its operation, and how many bytes of
+// the report the calls before it wrote.
+struct Step {
+  Location location;
+  std::size_t written_before;
+};
+struct CleanRun {
+  std::vector<Step> steps;
+  std::size_t open_log = 0, create_report = 0, writes = 0, written = 0;
+  int later_blocks = 0;  // blocks of the log read after its opening
+};
+
+CleanRun analyse(const std::vector<MemoryFiles::CallRecord>& calls) {
+  CleanRun run;
+  run.open_log = run.create_report = calls.size();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    const MemoryFiles::CallRecord& call = calls[i];
+    Location location = 0;
+    switch (call.call) {
+      case Call::open_existing:
+        EXPECT_EQ(call.name, kLog);
+        run.open_log = i;
+        location = 167;
+        break;
+      case Call::create:
+        EXPECT_EQ(call.name, kReport);
+        run.create_report = i;
+        location = 192;
+        break;
+      case Call::read:
+        EXPECT_EQ(call.name, kLog);
+        // The first block is fetched by the opening; every later one by the scan.
+        location = i == run.open_log + 1 ? 167 : 220;
+        if (i > run.create_report) ++run.later_blocks;
+        break;
+      case Call::write:
+        EXPECT_EQ(call.name, kReport);
+        EXPECT_LT(run.writes, std::size(kWriteLocations));
+        location = kWriteLocations[std::min(run.writes++, std::size(kWriteLocations) - 1)];
+        break;
+      case Call::close:
+        location = call.name == kLog ? 1326 : 1332;
+        break;
+      case Call::read_at:
+      case Call::size:
+        ADD_FAILURE() << "a run on one thread reads in order";
+        break;
+    }
+    run.steps.push_back({location, run.written});
+    if (call.call == Call::write) run.written += call.size;
+  }
+  return run;
+}
+
 // Each host file call of a whole run, made to fail in turn with every host failure that the
 // error mapping tells apart: the open of the log and its first block, every later block, the
 // create of the report, each of its writes (taking nothing, or all but one of its bytes) and
@@ -191,49 +248,11 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
   const std::string full_report = clean.file(kReport).value();
   const std::vector<MemoryFiles::CallRecord> calls = clean.calls();
 
-  // What each call of the clean run is.
-  struct Step {
-    Location location;
-    std::size_t written_before;  // report bytes written by the calls before this one
-  };
-  std::vector<Step> steps;
-  std::size_t open_log = calls.size(), create_report = calls.size(), writes = 0, written = 0;
-  int later_blocks = 0;
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const MemoryFiles::CallRecord& call = calls[i];
-    Location location = 0;
-    switch (call.call) {
-      case Call::open_existing:
-        ASSERT_EQ(call.name, kLog);
-        open_log = i;
-        location = 167;
-        break;
-      case Call::create:
-        ASSERT_EQ(call.name, kReport);
-        create_report = i;
-        location = 192;
-        break;
-      case Call::read:
-        ASSERT_EQ(call.name, kLog);
-        // The first block is fetched by the opening; every later one by the scan.
-        location = i == open_log + 1 ? 167 : 220;
-        if (i > create_report) ++later_blocks;
-        break;
-      case Call::write:
-        ASSERT_EQ(call.name, kReport);
-        ASSERT_LT(writes, std::size(kWriteLocations));
-        location = kWriteLocations[writes++];
-        break;
-      case Call::close:
-        location = call.name == kLog ? 1326 : 1332;
-        break;
-      case Call::read_at:
-      case Call::size:
-        FAIL() << "a run on one thread reads in order";
-    }
-    steps.push_back({location, written});
-    if (call.call == Call::write) written += call.size;
-  }
+  const CleanRun clean_run = analyse(calls);
+  const std::vector<Step>& steps = clean_run.steps;
+  const std::size_t open_log = clean_run.open_log, create_report = clean_run.create_report;
+  const std::size_t writes = clean_run.writes, written = clean_run.written;
+  const int later_blocks = clean_run.later_blocks;
   ASSERT_EQ(writes, 58u);
   ASSERT_EQ(written, full_report.size());
   ASSERT_GE(later_blocks, 2) << "the log is too short to have a later block";
@@ -394,12 +413,254 @@ TEST(ProgramRun, EveryReadOfEveryPartFailingInTurnEndsTheRunCleanly) {
   }
 }
 
+// The host as the program sees it, numbering its calls, so that an allocation can be placed:
+// made during a host call, or before the call of that number.
+class WatchedFiles final : public HostFiles {
+ public:
+  explicit WatchedFiles(HostFiles& host) : host_(host) {}
+  std::size_t calls_begun() const { return calls_; }
+  bool in_call() const { return in_call_; }
+
+  HostStatus open_existing(std::string_view name, HostHandle* handle) override {
+    return watch([&] { return host_.open_existing(name, handle); });
+  }
+  HostStatus create(std::string_view name, HostHandle* handle) override {
+    return watch([&] { return host_.create(name, handle); });
+  }
+  HostStatus read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) override {
+    return watch([&] { return host_.read(handle, buffer, size, got); });
+  }
+  HostStatus write(HostHandle handle, const char* data, std::size_t size,
+                   std::size_t* put) override {
+    return watch([&] { return host_.write(handle, data, size, put); });
+  }
+  HostStatus close(HostHandle handle) override {
+    return watch([&] { return host_.close(handle); });
+  }
+  HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t* got) override {
+    return watch([&] { return host_.read_at(handle, offset, buffer, size, got); });
+  }
+  HostStatus size(HostHandle handle, std::uint64_t* bytes) override {
+    return watch([&] { return host_.size(handle, bytes); });
+  }
+
+ private:
+  template <typename Call>
+  HostStatus watch(Call call) {
+    in_call_ = true;
+    const HostStatus status = call();
+    in_call_ = false;
+    ++calls_;
+    return status;
+  }
+  HostFiles& host_;
+  std::size_t calls_ = 0;
+  bool in_call_ = false;
+};
+
+// Where each allocation of a clean run was made.
+struct AllocationPlace {
+  std::size_t call;  // the host call it was made in, or the next one
+  bool in_host;
+};
+
+// Each allocation of a whole run made to fail in turn, alone or with every later one (memory
+// used up for good): every one ends the run through the normal end with one message, 14 at
+// the location of the operation whose memory it was, or 7 when the host's call needed it; the
+// report is what the host-call table expects of that call failing; no handle stays open.
+TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
+  const std::string log =
+      "Call 1, Zmodem downloaded\r\n"
+      "\"Bulletin, Comment\"\r\n"
+      "--------------\r\n";
+  constexpr std::size_t kBlock = 16;
+  const std::string earlier_report = "yesterday's report";
+
+  // A run on `host`, the allocations armed as asked.
+  auto run_armed = [&](MemoryFiles& memory, std::size_t failing, bool only_that_one,
+                       std::vector<AllocationPlace>* places) {
+    WatchedFiles host(memory);
+    Outcome outcome;
+    const ProgramHost program_host{
+        .files = host,
+        .display = nullptr,
+        .environment = {},
+        .errors_without_display =
+            [&](std::string_view text) {
+              const allocation_faults::Pause pause;
+              outcome.messages.emplace_back(text);
+            },
+        .block_size = kBlock,
+    };
+    struct Watch {
+      WatchedFiles* host;
+      std::vector<AllocationPlace>* places;
+    } watch{&host, places};
+    auto observe = [](std::size_t, void* context) {
+      const Watch& w = *static_cast<Watch*>(context);
+      w.places->push_back({w.host->calls_begun(), w.host->in_call()});
+    };
+    allocation_faults::arm(failing, only_that_one, places ? +observe : nullptr, &watch);
+    try {
+      outcome.status = actrep_main(program_host);
+    } catch (...) {
+      allocation_faults::disarm();
+      ADD_FAILURE() << "an exception escaped the run, allocation " << failing;
+      outcome.status = -1;
+    }
+    allocation_faults::disarm();
+    return outcome;
+  };
+
+  for (const bool has_earlier_report : {false, true}) {
+    // The clean run, with the same files: where each of its allocations is made.
+    MemoryFiles clean;
+    clean.add_file(kLog, log);
+    if (has_earlier_report) clean.add_file(kReport, earlier_report);
+    std::vector<AllocationPlace> places;
+    ASSERT_EQ(run_armed(clean, SIZE_MAX, true, &places).status, 0);
+    const std::string full_report = clean.file(kReport).value();
+    const CleanRun clean_run = analyse(clean.calls());
+    ASSERT_GT(places.size(), 3u);
+    bool any_in_host = false, any_outside = false;
+    for (const AllocationPlace& place : places) (place.in_host ? any_in_host : any_outside) = true;
+    ASSERT_TRUE(any_in_host && any_outside) << "the run should allocate in the host and outside";
+
+    for (const bool only_that_one : {true, false}) {
+      for (std::size_t failing = 0; failing < places.size(); ++failing) {
+        const AllocationPlace& place = places[failing];
+        ASSERT_LT(place.call, clean_run.steps.size()) << "allocation " << failing;
+        const Step& step = clean_run.steps[place.call];
+        const ErrorNumber number = place.in_host ? 7 : 14;
+        const std::string name =
+            "allocation " + std::to_string(failing) + (only_that_one ? "" : " and later") +
+            (place.in_host ? ", in host call " : ", before host call ") +
+            std::to_string(place.call) + " (at " + std::to_string(step.location) + ")" +
+            (has_earlier_report ? ", earlier report" : ", no earlier report");
+
+        MemoryFiles memory;
+        memory.add_file(kLog, log);
+        if (has_earlier_report) memory.add_file(kReport, earlier_report);
+        const Outcome outcome = run_armed(memory, failing, only_that_one, nullptr);
+
+        EXPECT_EQ(outcome.status, number) << name;
+        EXPECT_EQ(outcome.messages,
+                  std::vector<std::string>{"Error " + std::to_string(number) + "  at pgm-ctr: " +
+                                           std::to_string(step.location) + " \n"})
+            << name;
+        std::optional<std::string> report;
+        if (place.call > clean_run.create_report) {
+          report = full_report.substr(0, step.written_before);
+        } else if (has_earlier_report) {
+          report = earlier_report;
+        }
+        EXPECT_EQ(memory.file(kReport), report) << name;
+        EXPECT_EQ(memory.open_handles(), 0u) << name;
+      }
+    }
+  }
+}
+
+// Each allocation of a run on several threads made to fail in turn, alone or with every later
+// one. The threads take the parts as they come, so which allocation is whose changes from run
+// to run; every run must still end through the normal end with one message, 14 or 7 (memory
+// of a host call) at the location of one of the run's operations, the report emptied when the
+// failure came while the log was read, and no handle left open; or normally, with the full
+// report, when the one failing allocation was not reached.
+TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
+  std::string log;
+  for (int line = 0; line < 30; ++line) {
+    log += "Call " + std::to_string(line) + ", Zmodem downloaded\r\n\"Bulletin,\r\nComment\"\r\n";
+  }
+  const std::string earlier_report = "yesterday's report";
+  MemoryFiles one_thread;
+  one_thread.add_file(kLog, log);
+  ASSERT_EQ(run(one_thread, 16).status, 0);
+  const std::string full_report = one_thread.file(kReport).value();
+  const std::string_view environment[] = {"ACTREP_THREADS=4"};
+
+  auto run_armed = [&](MemoryFiles& host, std::size_t failing, bool only_that_one) {
+    Outcome outcome{-1, {}};
+    allocation_faults::arm(failing, only_that_one);
+    try {
+      outcome.status = actrep_main({
+          .files = host,
+          .display = nullptr,
+          .environment = environment,
+          .errors_without_display =
+              [&](std::string_view text) {
+                const allocation_faults::Pause pause;
+                outcome.messages.emplace_back(text);
+              },
+          .block_size = 16,
+          .processors = 1,
+          .min_size_for_threads = 0,
+          .part_size = 64,
+      });
+    } catch (...) {
+      ADD_FAILURE() << "an exception escaped the run, allocation " << failing;
+    }
+    return std::pair{outcome, allocation_faults::disarm()};
+  };
+
+  MemoryFiles clean;
+  clean.add_file(kLog, log);
+  clean.add_file(kReport, earlier_report);
+  const auto [clean_outcome, allocations] = run_armed(clean, SIZE_MAX, true);
+  ASSERT_EQ(clean_outcome.status, 0);
+  ASSERT_EQ(clean.file(kReport), full_report);
+  ASSERT_GT(allocations, 40u) << "the run should allocate in its parts";
+
+  std::set<Location> locations = {167, 192, 220, 1326, 1332};
+  locations.insert(std::begin(kWriteLocations), std::end(kWriteLocations));
+  int failed_while_reading = 0;
+  for (const bool only_that_one : {true, false}) {
+    for (std::size_t failing = 0; failing < allocations; ++failing) {
+      const std::string name =
+          "allocation " + std::to_string(failing) + (only_that_one ? "" : " and later");
+      MemoryFiles host;
+      host.add_file(kLog, log);
+      host.add_file(kReport, earlier_report);
+      const Outcome outcome = run_armed(host, failing, only_that_one).first;
+      EXPECT_EQ(host.open_handles(), 0u) << name;
+      if (outcome.status == 0) {
+        EXPECT_TRUE(only_that_one) << name << ": memory that stays used up must end the run";
+        EXPECT_TRUE(outcome.messages.empty()) << name;
+        EXPECT_EQ(host.file(kReport), full_report) << name;
+        continue;
+      }
+      ASSERT_TRUE(outcome.status == 14 || outcome.status == 7) << name << ": " << outcome.status;
+      ASSERT_EQ(outcome.messages.size(), 1u) << name;
+      const std::string prefix = "Error " + std::to_string(outcome.status) + "  at pgm-ctr: ";
+      const std::string& message = outcome.messages[0];
+      ASSERT_TRUE(message.starts_with(prefix) && message.ends_with(" \n"))
+          << name << ": " << message;
+      const Location location = std::stoi(message.substr(prefix.size()));
+      EXPECT_TRUE(locations.contains(location)) << name << ": " << message;
+      if (location == 220) {
+        ++failed_while_reading;
+        EXPECT_EQ(host.file(kReport), "") << name;
+      } else if (location == 167) {
+        EXPECT_EQ(host.file(kReport), earlier_report) << name;
+      }
+    }
+  }
+  EXPECT_GT(failed_while_reading, 20) << "the scan's own allocations should fail the run at 220";
+}
+
 TEST(ProgramRun, NormalRunLeavesABlankScreen) {
   MemoryFiles host;
   host.add_file(kLog, "Zmodem\r\n");
-  MemoryScreen screen({80, 25}, ScreenPosition{20, 4}, std::vector<std::string>(25, "before"));
+  MemoryScreen screen({80, 50}, ScreenPosition{40, 4}, std::vector<std::string>(50, "before"));
   EXPECT_EQ(run_on_screen(host, screen), 0);
-  for (int row = 0; row < 25; ++row) EXPECT_EQ(screen.line(row), "") << row;
+  for (int row = 0; row < 50; ++row) EXPECT_EQ(screen.line(row), "") << row;
   EXPECT_EQ(screen.cursor().row, 0);
   EXPECT_EQ(screen.cursor().column, 0);
   EXPECT_TRUE(screen.cursor_visible());
@@ -409,18 +670,24 @@ TEST(ProgramRun, NormalRunLeavesABlankScreen) {
 TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
   struct Case {
     std::size_t call;  // the host call made to fail
+    ScreenSize size;
     std::vector<std::string> lines;
   };
+  const std::string wait = "Reading through ACTIVITY.001 - Please wait";
+  const std::string wa = "Reading through ACTIVITY.001 - Please wa";
   const Case cases[] = {
       // The log cannot be opened: the screen is not cleared; the message goes below the
       // cursor's line.
-      {0, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", "before"}},
-      // The read fails during the scan: below the progress message.
-      {3,
-       {"", "", "Reading through ACTIVITY.001 - Please wait", "", "", "Error 72  at pgm-ctr: 220",
-        ""}},
+      {0, {80, 25}, {"before", "C:\\BBS> actrep", "Error 53  at pgm-ctr: 167", "before"}},
+      // ... and on a display of two rows, whose cursor stands on the last, the display scrolls.
+      {0, {80, 2}, {"C:\\BBS> actrep", "Error 53  at pgm-ctr: 167"}},
+      // The read fails during the scan: below the progress message, even where the display
+      // has fewer rows than the page.
+      {3, {80, 25}, {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", ""}},
+      {3, {80, 5}, {"", wait, "", "", "Error 72  at pgm-ctr: 220"}},
+      {3, {40, 5}, {wa, "it", "", "", "Error 72  at pgm-ctr: 220"}},
       // A write of the report fails (the line end of line 3): on a cleared screen.
-      {10, {"", "Error 61  at pgm-ctr: 909", "", ""}},
+      {10, {80, 25}, {"", "Error 61  at pgm-ctr: 909", "", ""}},
   };
   for (const Case& c : cases) {
     MemoryFiles host;
@@ -432,12 +699,12 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
     } else {
       host.inject({c.call, HostStatus::success(), 0});
     }
-    MemoryScreen screen({80, 25}, ScreenPosition{1, 15},
+    MemoryScreen screen(c.size, ScreenPosition{1, 15},
                         {"before", "C:\\BBS> actrep", "before", "before"});
     run_on_screen(host, screen);
     for (std::size_t row = 0; row < c.lines.size(); ++row) {
       EXPECT_EQ(screen.line(static_cast<int>(row)), c.lines[row])
-          << "call " << c.call << ", row " << row;
+          << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows << ", row " << row;
     }
   }
 }

@@ -11,7 +11,9 @@ void write_report(ChannelTable& channels, ChannelNumber channel, const EventCoun
     const locations::ReportLineLocations at = locations::report_line(line);
     channels.write_text(channel, row.text, at.text);
     if (row.counter != nullptr) {
-      channels.write_text(channel, format_number_text(counts.*row.counter), at.count);
+      const std::string count =
+          needing_memory(at.count, [&] { return format_number_text(counts.*row.counter); });
+      channels.write_text(channel, count, at.count);
     }
     channels.end_line(channel, at.line_end);
   }

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "host/memory_files.h"
+#include "testing/memory_files.h"
 
 namespace actrep {
 namespace {

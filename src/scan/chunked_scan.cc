@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "report/keyword_matcher.h"
-#include "report/log_scan.h"
+#include "scan/keyword_matcher.h"
+#include "scan/log_scan.h"
 #include "support/item_reader.h"
 #include "support/system_call.h"
 
@@ -28,7 +28,8 @@ bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
 void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* buffer,
              std::size_t size, std::size_t* got, Location at) {
-  if (const ErrorNumber error = call_system(files.read_at(handle, offset, buffer, size, got))) {
+  if (const ErrorNumber error =
+          error_number_of_host_status(files.read_at(handle, offset, buffer, size, got))) {
     throw RunError{error, at};
   }
 }
@@ -165,7 +166,7 @@ PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, co
   PartSource source(files, handle, part.begin, part.limit, part.search, size);
   ItemReader reader(source, settings.block_size);
   reader.start(at);
-  scan_log(reader, result.counts, tracks, at, settings.level);
+  scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
   result.end = source.end();
   if (const std::optional<std::uint64_t> cut = reader.cut_item()) result.cut = part.begin + *cut;
   result.ends_data = reader.ended_at_mark() || source.shrunk();
@@ -281,16 +282,17 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   ItemReader& reader = channels.reader(number, at);
   const std::optional<ChannelTable::HostFile> file = channels.host_file(number, at);
   std::uint64_t size = 0;
-  if (plan.threads <= 1 || !file || reader.unread_block().offset != 0 ||
+  if (plan.threads <= 1 || !file || reader.position() != 0 ||
       !file->files.size(file->handle, &size).ok() || size < plan.min_size) {
-    scan_log(reader, counts, at, plan.level);
+    scan_log(plan.kind, reader, counts, {}, at, plan.level);
     return;
   }
   scan_in_parts(file->files, file->handle, size, counts, at,
                 {.threads = plan.threads,
                  .part_size = plan.part_size,
                  .block_size = channels.block_size(),
-                 .level = plan.level});
+                 .level = plan.level,
+                 .kind = plan.kind});
 }
 
 }  // namespace actrep

@@ -25,8 +25,9 @@
 
 #include "host/host_files.h"
 #include "report/event_counts.h"
+#include "scan/log_scan.h"
+#include "scan/simd_level.h"
 #include "support/run_error.h"
-#include "support/simd_level.h"
 #include "support/text_channel.h"
 
 namespace actrep {
@@ -36,6 +37,7 @@ struct ChunkedScanSettings {
   std::uint64_t part_size = 0;  // the bytes a part is meant to hold; 0: from the size
   std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each reader's block
   SimdLevel level = best_simd_level();
+  ScanKind kind = ScanKind::in_stretches;  // how each part is scanned
 };
 
 // Smaller logs are scanned on one thread: the threads would cost more than they save.
@@ -61,6 +63,7 @@ struct LogScanPlan {
   std::uint64_t min_size = kMinSizeForThreads;  // below it, on one thread
   std::uint64_t part_size = 0;                  // 0: default_part_size
   SimdLevel level = best_simd_level();
+  ScanKind kind = ScanKind::in_stretches;  // the same on one thread and in each part
 };
 
 // Counts every item of the reading channel `number`, which stands at the start of its data:

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_files.h"
-#include "report/hostile_logs.h"
-#include "report/log_scan.h"
-#include "report/reference_scan.h"
-#include "support/item_cases.h"
-#include "support/test_logs.h"
+#include "scan/log_scan.h"
+#include "testing/hostile_logs.h"
+#include "testing/item_cases.h"
+#include "testing/memory_files.h"
+#include "testing/reference_scan.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {
@@ -72,19 +72,21 @@ Outcome scan(const std::string& log, const ChunkedScanSettings& settings) {
 std::string settings_text(const ChunkedScanSettings& s) {
   return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
          ", blocks of " + std::to_string(s.block_size) + ", " +
-         std::string(simd_level_name(s.level));
+         std::string(simd_level_name(s.level)) +
+         (s.kind == ScanKind::by_items ? ", item by item" : "");
 }
 
 // Checks the scan in parts against the plain reference at every thread count and the given
 // part and block sizes.
 void expect_reference_counts(const std::string& log, std::initializer_list<std::uint64_t> parts,
                              std::initializer_list<std::size_t> blocks,
-                             SimdLevel level = best_simd_level()) {
+                             SimdLevel level = best_simd_level(),
+                             ScanKind kind = ScanKind::in_stretches) {
   const Outcome expected{reference::counts(log), std::nullopt};
   for (const std::size_t threads : kThreadCounts) {
     for (const std::uint64_t part : parts) {
       for (const std::size_t block : blocks) {
-        const ChunkedScanSettings settings{threads, part, block, level};
+        const ChunkedScanSettings settings{threads, part, block, level, kind};
         ASSERT_EQ(scan(log, settings), expected) << settings_text(settings) << ", log of "
                                                  << log.size() << " bytes ‹" << show(log) << "›";
       }
@@ -94,7 +96,9 @@ void expect_reference_counts(const std::string& log, std::initializer_list<std::
 
 TEST(ChunkedScan, CountsTheItemCasesAsTheReference) {
   for (const SplitCase& c : split_cases()) {
-    expect_reference_counts(c.log, {1, 2, 3, 5, 8}, {1, 4, 4096});
+    for (const ScanKind kind : {ScanKind::in_stretches, ScanKind::by_items}) {
+      expect_reference_counts(c.log, {1, 2, 3, 5, 8}, {1, 4, 4096}, best_simd_level(), kind);
+    }
   }
 }
 
@@ -142,7 +146,7 @@ TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
 // several start values at once, each as a scan from that value would leave it.
 TEST(ChunkedScan, ScanFollowsCallsFromEveryStartValue) {
   std::mt19937 random(47);
-  for (int round = 0; round < 100; ++round) {
+  for (int round = 0; round < 200; ++round) {
     const std::string log = test_logs::random_log(random, random() % 3000);
     const std::vector<std::uint64_t> starts = {1, 2, 3, 7, std::uint64_t{1} << 62};
     std::vector<std::uint64_t> tracks = starts;
@@ -150,7 +154,8 @@ TEST(ChunkedScan, ScanFollowsCallsFromEveryStartValue) {
     ItemReader reader(source, 64);
     reader.start(kAt);
     EventCounts counts;
-    scan_log(reader, counts, tracks, kAt);
+    const ScanKind kind = round % 2 == 0 ? ScanKind::in_stretches : ScanKind::by_items;
+    scan_log(kind, reader, counts, tracks, kAt);
     for (std::size_t i = 0; i < starts.size(); ++i) {
       EventCounts from;
       from.calls = starts[i];

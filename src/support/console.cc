@@ -9,10 +9,6 @@ Console::Console(HostScreen* display, Switch snow_check) : display_(display) {
   state_.snow_avoidance = snow_check == Switch::on;
   if (display_ == nullptr) return;
   state_.columns = display_->size().columns >= 80 ? 80 : 40;
-  if (const auto cursor = display_->start_cursor()) {
-    state_.cursor = {std::clamp(cursor->row, 0, kRows - 1),
-                     std::clamp(cursor->column, 0, state_.columns - 1)};
-  }
 }
 
 std::string Console::row_text(int row) const {
@@ -39,8 +35,7 @@ void Console::new_line() {
 
 void Console::write_screen_chars(std::string_view text) {
   if (text.empty()) return;
-  const bool show_cursor = display_ != nullptr && !state_.cursor_hidden_at_start;
-  if (show_cursor) display_->set_cursor_visible(false);
+  if (display_) display_->set_cursor_visible(false);
   ScreenPosition& cursor = state_.cursor;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -62,11 +57,11 @@ void Console::write_screen_chars(std::string_view text) {
     i += n;
     if (cursor.column == state_.columns) new_line();
   }
-  if (show_cursor) {
+  if (display_) {
     display_->set_cursor(cursor);
     display_->set_cursor_visible(true);
+    display_->flush();
   }
-  if (display_) display_->flush();
 }
 
 void Console::write_screen_text(std::string_view text) {
@@ -81,7 +76,7 @@ void Console::clear_screen() {
   state_.cursor = {0, 0};
   if (display_) {
     display_->clear();
-    if (!state_.cursor_hidden_at_start) display_->set_cursor(state_.cursor);
+    display_->set_cursor(state_.cursor);
     display_->flush();
   }
 }

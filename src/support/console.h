@@ -5,6 +5,10 @@
 // Lines 1 to 24 form a window that scrolls; line 25 never scrolls. Every change is also shown
 // on the display (host/screen.h) when there is one; the page is kept either way, so that tests
 // read what a person would see. Output never goes through standard output.
+//
+// Where the display's cursor stands at the start is never asked: the page's cursor starts at
+// the top left corner, and until the first clear the display shows the output at its own
+// cursor (host/screen.h), so that a line end and a message land below whatever it showed.
 #ifndef ACTREP_SUPPORT_CONSOLE_H_
 #define ACTREP_SUPPORT_CONSOLE_H_
 
@@ -25,11 +29,10 @@ struct Cell {
 };
 
 struct ConsoleState {
-  int columns = 80;                     // 80, or 40 on a display narrower than 80
-  ScreenPosition cursor = {0, 0};       // where the next character goes
-  std::uint8_t attribute = 0x07;        // for every character written and every blank
-  bool cursor_hidden_at_start = false;  // then the display's cursor is left alone until the end
-  bool snow_avoidance = false;          // CGASNOWCHK: kept, changes nothing on a terminal
+  int columns = 80;                // 80, or 40 on a display narrower than 80
+  ScreenPosition cursor = {0, 0};  // where the next character goes
+  std::uint8_t attribute = 0x07;   // for every character written and every blank
+  bool snow_avoidance = false;     // CGASNOWCHK: kept, changes nothing on a terminal
 };
 
 class Console {
@@ -37,8 +40,8 @@ class Console {
   static constexpr int kRows = 25;
   static constexpr int kMaxColumns = 80;
 
-  // Starts the console on `display` (nullptr: none; the page is kept all the same). The
-  // cursor starts where the display's cursor stands, or at the top left when that is unknown.
+  // Starts the console on `display` (nullptr: none; the page is kept all the same), with the
+  // cursor at the top left corner.
   Console(HostScreen* display, Switch snow_check);
 
   // Blanks the page and puts the cursor at the top left corner.

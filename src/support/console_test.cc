@@ -2,19 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_screen.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {
 
 std::string repeat(char c, int n) { return std::string(n, c); }
-
-// A page whose rows hold "row 0" to "row 24", as the display showed them at the start.
-std::vector<std::string> numbered_rows() {
-  std::vector<std::string> rows;
-  for (int row = 0; row < 25; ++row) rows.push_back("row " + std::to_string(row));
-  return rows;
-}
 
 TEST(Console, ModeFollowsTheDisplayWidth) {
   struct Case {
@@ -28,15 +21,34 @@ TEST(Console, ModeFollowsTheDisplayWidth) {
   EXPECT_EQ(Console(nullptr, Switch::unset).state().columns, 80);
 }
 
-TEST(Console, StartsAtTheDisplaysCursor) {
-  MemoryScreen screen({80, 25}, ScreenPosition{12, 30});
-  Console console(&screen, Switch::unset);
-  EXPECT_EQ(console.state().cursor.row, 12);
-  EXPECT_EQ(console.state().cursor.column, 30);
-  MemoryScreen tall({100, 50}, ScreenPosition{40, 90});
-  Console clamped(&tall, Switch::unset);
-  EXPECT_EQ(clamped.state().cursor.row, 24);
-  EXPECT_EQ(clamped.state().cursor.column, 79);
+TEST(Console, BeforeTheFirstClearTheMessageLandsBelowTheDisplaysCursor) {
+  struct Case {
+    ScreenSize size;
+    ScreenPosition start;  // the display's cursor
+    int prompt_row;        // where the line of the cursor is shown afterwards
+  };
+  const Case cases[] = {
+      {{80, 25}, {12, 30}, 12},
+      {{132, 50}, {40, 7}, 40},  // below the page's 25 rows
+      {{80, 5}, {4, 7}, 3},      // on the last row: the display scrolls
+      {{40, 25}, {24, 0}, 23},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> rows;
+    for (int row = 0; row < c.size.rows; ++row) rows.push_back("row " + std::to_string(row));
+    MemoryScreen screen(c.size, c.start, rows);
+    Console console(&screen, Switch::unset);
+    EXPECT_EQ(console.state().cursor.row, 0);
+    EXPECT_EQ(console.state().cursor.column, 0);
+    console.end_screen_line();
+    console.write_screen_chars("Error 53  at pgm-ctr: 167 ");
+    const std::string where = std::to_string(c.size.columns) + "x" + std::to_string(c.size.rows);
+    EXPECT_EQ(screen.line(c.prompt_row), "row " + std::to_string(c.start.row)) << where;
+    EXPECT_EQ(screen.line(c.prompt_row + 1), "Error 53  at pgm-ctr: 167") << where;
+    EXPECT_EQ(screen.cursor().row, c.prompt_row + 1) << where;
+    EXPECT_EQ(screen.cursor().column, 26) << where;
+    EXPECT_EQ(console.row_text(1).substr(0, 26), "Error 53  at pgm-ctr: 167 ") << where;
+  }
 }
 
 TEST(Console, TextItemThatDoesNotFitStartsANewLineAndWraps) {
@@ -69,66 +81,88 @@ TEST(Console, TextEndingInTheLastColumnMovesToTheNextLine) {
 }
 
 TEST(Console, LineEndOnLine24ScrollsTheWindowAndLeavesLine25) {
-  MemoryScreen screen({80, 25}, ScreenPosition{23, 5}, numbered_rows());
-  Console console(&screen, Switch::unset);
-  console.write_screen_chars("");  // nothing: the cursor does not move
-  EXPECT_EQ(console.state().cursor.column, 5);
-  console.end_screen_line();
-  EXPECT_EQ(screen.line(0), "row 1");
-  EXPECT_EQ(screen.line(22), "row 23");
-  EXPECT_EQ(screen.line(23), "");
-  EXPECT_EQ(screen.line(24), "row 24");
-  EXPECT_EQ(console.state().cursor.row, 23);
-  EXPECT_EQ(console.state().cursor.column, 0);
-  EXPECT_EQ(console.cell(23, 0), (Cell{' ', 0x07}));
-  EXPECT_EQ(screen.cursor().row, 23);
+  struct Case {
+    int rows;         // of the display
+    int first_shown;  // the page row on the display's first row afterwards
+  };
+  for (const Case c : {Case{30, 0}, Case{25, 0}, Case{24, 0}, Case{10, 14}}) {
+    MemoryScreen screen({80, c.rows}, {0, 0}, std::vector<std::string>(c.rows, "old"));
+    Console console(&screen, Switch::unset);
+    console.clear_screen();
+    for (int row = 0; row < 24; ++row) {
+      console.write_screen_chars("r" + std::to_string(row));
+      console.end_screen_line();  // the last one scrolls
+    }
+    console.write_screen_chars("");  // nothing: the cursor does not move
+    EXPECT_EQ(console.state().cursor.row, 23);
+    EXPECT_EQ(console.state().cursor.column, 0);
+    EXPECT_EQ(console.row_text(0).substr(0, 3), "r1 ");
+    EXPECT_EQ(console.row_text(22).substr(0, 4), "r23 ");
+    EXPECT_EQ(console.cell(23, 0), (Cell{' ', 0x07}));
+    EXPECT_EQ(console.row_text(24), repeat(' ', 80));
+    for (int row = 0; row < c.rows; ++row) {
+      const int page_row = row + c.first_shown;
+      const std::string expected = page_row < 23 ? "r" + std::to_string(page_row + 1) : "";
+      EXPECT_EQ(screen.line(row), expected) << c.rows << " rows, row " << row;
+    }
+    EXPECT_EQ(screen.cursor().row, 23 - c.first_shown) << c.rows;
+    EXPECT_EQ(screen.cursor().column, 0);
+  }
 }
 
-TEST(Console, StartOnLine25ScrollsAndWritesOnLine24) {
-  MemoryScreen screen({80, 25}, ScreenPosition{24, 7}, numbered_rows());
-  Console console(&screen, Switch::unset);
-  console.end_screen_line();
-  console.write_screen_chars("Error 53  at pgm-ctr: 167 ");
-  EXPECT_EQ(screen.line(22), "row 23");
-  EXPECT_EQ(screen.line(23), "Error 53  at pgm-ctr: 167");
-  EXPECT_EQ(screen.line(24), "row 24");  // line 25 unchanged
-  EXPECT_EQ(console.state().cursor.row, 23);
-  EXPECT_EQ(console.state().cursor.column, 26);
-}
-
-TEST(Console, ClearBlanksTwentyFiveRowsAndHomesTheCursor) {
+TEST(Console, ClearBlanksThePageAndTheWholeDisplay) {
   MemoryScreen screen({80, 30}, ScreenPosition{10, 10}, std::vector<std::string>(30, "x"));
   Console console(&screen, Switch::unset);
   console.write_screen_chars("text");
   console.clear_screen();
   for (int row = 0; row < 25; ++row) {
     EXPECT_EQ(console.row_text(row), repeat(' ', 80)) << row;
-    EXPECT_EQ(screen.line(row), "") << row;
     for (int column = 0; column < 80; ++column) {
       ASSERT_EQ(console.cell(row, column), (Cell{' ', 0x07})) << row << "," << column;
     }
   }
-  EXPECT_EQ(screen.line(25), "x");  // a taller display keeps its other rows
+  for (int row = 0; row < 30; ++row) EXPECT_EQ(screen.line(row), "") << row;
   EXPECT_EQ(console.state().cursor.row, 0);
   EXPECT_EQ(console.state().cursor.column, 0);
   EXPECT_EQ(screen.cursor().row, 0);
   EXPECT_EQ(screen.cursor().column, 0);
 }
 
+// The display's cursor is hidden while the characters go out, so that it does not flicker
+// along a line, and stands visible after the write, where the next character goes.
 TEST(Console, CursorIsHiddenOnlyDuringAWrite) {
   MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
   Console console(&screen, Switch::unset);
-  console.write_screen_chars("abc");
+  console.clear_screen();
+  console.write_screen_chars(std::string(100, 'a') +
+                             "\r\nbc");  // three puts: a wrapped line, then bc
+  EXPECT_EQ(screen.puts_with_cursor_shown(), 0);
   EXPECT_TRUE(screen.cursor_visible());
-  EXPECT_EQ(screen.cursor().column, 3);
-  console.finish_console();
-  EXPECT_TRUE(screen.finished());
+  EXPECT_EQ(screen.cursor().row, 3);
+  EXPECT_EQ(screen.cursor().column, 2);
 }
 
-TEST(Console, SnowCheckIsKeptAndChangesNothing) {
-  EXPECT_TRUE(Console(nullptr, Switch::on).state().snow_avoidance);
-  EXPECT_FALSE(Console(nullptr, Switch::off).state().snow_avoidance);
-  EXPECT_FALSE(Console(nullptr, Switch::unset).state().snow_avoidance);
+// Snow avoidance on or off, the same writes give the same page and the same display.
+TEST(Console, SnowCheckChangesNothingShown) {
+  MemoryScreen plain({80, 25}, ScreenPosition{2, 5});
+  MemoryScreen snowy({80, 25}, ScreenPosition{2, 5});
+  Console off(&plain, Switch::off);
+  Console on(&snowy, Switch::on);
+  for (Console* console : {&off, &on}) {
+    console->write_screen_text("Reading through ACTIVITY.001 - Please wait");
+    console->end_screen_line();
+    console->write_screen_chars(std::string(90, 'x'));
+    console->clear_screen();
+    console->write_screen_chars("Error 53  at pgm-ctr: 167 ");
+  }
+  for (int row = 0; row < 25; ++row) {
+    EXPECT_EQ(snowy.line(row), plain.line(row)) << row;
+    EXPECT_EQ(on.row_text(row), off.row_text(row)) << row;
+  }
+  EXPECT_EQ(snowy.cursor().row, plain.cursor().row);
+  EXPECT_EQ(snowy.cursor().column, plain.cursor().column);
+  EXPECT_TRUE(on.state().snow_avoidance);
+  EXPECT_FALSE(off.state().snow_avoidance);
 }
 
 }  // namespace

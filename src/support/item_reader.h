@@ -7,7 +7,7 @@
 // item that straddles two blocks is assembled in a small scratch area. No result depends on
 // the block size.
 //
-// A scan that splits whole blocks itself (log_scan.h) reads the unread part of the current
+// A scan that splits whole blocks itself (scan/log_scan.h) reads the unread part of the current
 // block with unread_block(), marks what it has taken with skip(), and leaves every item that
 // it does not take to read_item().
 #ifndef ACTREP_SUPPORT_ITEM_READER_H_
@@ -49,7 +49,6 @@ class ItemReader {
   struct Block {
     const char* data;
     std::size_t size;
-    std::uint64_t offset;  // where data[0] lies in the file's data
   };
 
   ItemReader(ByteSource& source, std::size_t block_size);
@@ -69,10 +68,12 @@ class ItemReader {
 
   // The unread bytes of the current block, kPadding readable bytes after them; empty when the
   // block is used up. Fetches nothing.
-  Block unread_block() const { return {buffer_ + pos_, end_ - pos_, block_offset_ + pos_}; }
+  Block unread_block() const { return {buffer_ + pos_, end_ - pos_}; }
   // Marks the first `count` bytes of unread_block() as read. The caller ends them where the
   // next read_item() may begin: where an item would begin, or after a separator.
   void skip(std::size_t count) { pos_ += count; }
+  // Where the next unread byte lies, counted from the first byte the source gave.
+  std::uint64_t position() const { return block_offset_ + pos_; }
 
   // When the source ends a part, and the end of its bytes came inside an item: where
   // read_item began that item, counted from the first byte the source gave. The item was not
@@ -101,9 +102,9 @@ class ItemReader {
   std::size_t block_size_;
   std::vector<char> storage_;
   char* buffer_;                    // block_size_ bytes, then kPadding, within storage_
-  std::uint64_t block_offset_ = 0;  // where buffer_[0] lies in the file's data
   std::size_t pos_ = 0;             // next unread byte
   std::size_t end_ = 0;             // end of the valid bytes in buffer_
+  std::uint64_t block_offset_ = 0;  // where buffer_[0] lies, counted as position() is
   bool eof_ = false;                // no byte after end_: end of file, or a Ctrl-Z at end_
   bool end_told_ = false;
   bool at_mark_ = false;  // the data ended at a Ctrl-Z

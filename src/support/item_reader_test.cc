@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/item_cases.h"
-#include "support/test_logs.h"
+#include "testing/item_cases.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -54,6 +55,7 @@ TEST(NumberText, FormsEveryKindOfValue) {
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(format_number_text(c.value, 0), c.text) << "value " << c.value;
+    EXPECT_EQ(format_number_text_in_software(c.value, 0), c.text) << "value " << c.value;
   }
 }
 
@@ -67,6 +69,35 @@ TEST(NumberText, ValuesWithoutTextRaiseOverflow) {
     } catch (const RunError& error) {
       EXPECT_EQ(error, (RunError{6, 959}));
     }
+    try {
+      format_number_text_in_software(value, 959);
+      ADD_FAILURE() << value << " gave a text in software";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error, (RunError{6, 959}));
+    }
+  }
+}
+
+// Where long double is the extended format, the small type of its own rounds as it does: both
+// give the same text for values from all over the range of doubles, ties at the 17th digit
+// among them.
+TEST(NumberText, SoftwareArithmeticAgreesWithTheExtendedFormat) {
+  if (std::numeric_limits<long double>::digits != 64) {
+    GTEST_SKIP() << "long double is not the extended format here: the table alone checks it";
+  }
+  std::mt19937_64 random(20261223);
+  std::vector<double> values;
+  for (int i = 0; i < 200000; ++i) {
+    const double value = std::bit_cast<double>(random());
+    if (std::isfinite(value)) values.push_back(value);
+  }
+  for (int i = 0; i < 20000; ++i) values.push_back(static_cast<double>(random() % 262144) / 131072);
+  for (int i = 0; i < 20000; ++i)
+    values.push_back(static_cast<float>(std::bit_cast<double>(random())));
+  for (double value : values) {
+    if (!std::isfinite(value)) continue;
+    ASSERT_EQ(format_number_text_in_software(value, 0), format_number_text(value, 0))
+        << "value " << value;
   }
 }
 

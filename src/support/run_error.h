@@ -8,6 +8,8 @@
 #define ACTREP_SUPPORT_RUN_ERROR_H_
 
 #include <cstdint>
+#include <new>
+#include <utility>
 
 namespace actrep {
 
@@ -23,14 +25,28 @@ struct RunError {
 // The error numbers that the run-time support raises itself. The numbers that a failing host
 // call gives come from the tables of system_call.h.
 namespace error_number {
-inline constexpr ErrorNumber kOverflow = 6;       // a number with no text (infinite, NaN)
-inline constexpr ErrorNumber kOutOfMemory = 14;   // no memory left for a channel
-inline constexpr ErrorNumber kBadChannel = 54;    // no channel, or the wrong direction
-inline constexpr ErrorNumber kChannelInUse = 55;  // the number names an open channel
-inline constexpr ErrorNumber kDiskFull = 61;      // a write took fewer bytes than given
-inline constexpr ErrorNumber kReadPastEnd = 62;   // a read after the end of the data
-inline constexpr ErrorNumber kBadFileName = 64;   // an empty file name
+inline constexpr ErrorNumber kOverflow = 6;         // a number with no text (infinite, NaN)
+inline constexpr ErrorNumber kHostOutOfMemory = 7;  // the host has no memory for its part
+inline constexpr ErrorNumber kOutOfMemory = 14;     // no memory left for a channel, item or string
+inline constexpr ErrorNumber kBadChannel = 54;      // no channel, or the wrong direction
+inline constexpr ErrorNumber kChannelInUse = 55;    // the number names an open channel
+inline constexpr ErrorNumber kDiskFull = 61;        // a write took fewer bytes than given
+inline constexpr ErrorNumber kReadPastEnd = 62;     // a read after the end of the data
+inline constexpr ErrorNumber kBadFileName = 64;     // an empty file name
 }  // namespace error_number
+
+// Runs `work`, a part of the operation at `at`. When memory for it cannot be had, the operation
+// fails there with `number`: 14 for the program's own channels, items and strings, 7 for what
+// the host needs (the display's buffers, for instance).
+template <typename Work>
+decltype(auto) needing_memory(Location at, Work&& work,
+                              ErrorNumber number = error_number::kOutOfMemory) {
+  try {
+    return std::forward<Work>(work)();
+  } catch (const std::bad_alloc&) {
+    throw RunError{number, at};
+  }
+}
 
 }  // namespace actrep
 

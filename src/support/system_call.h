@@ -1,4 +1,5 @@
-// call_system: the one path by which a host file call's outcome becomes an error number.
+// error_number_of_host_status: the one path by which a host file call's outcome becomes an error
+// number.
 //
 // A host call reports either a DOS error code or a DOS critical-error code (host_files.h);
 // the two tables below give the error number that the run raises for each. A critical error
@@ -24,7 +25,7 @@ inline constexpr std::array<ErrorNumber, 16> disk_error_numbers = {70, 57, 71, 5
                                                                    72, 27, 72, 72, 57, 51, 51, 51};
 
 // The error number for a host call's outcome, or 0 when the call succeeded.
-constexpr ErrorNumber call_system(HostStatus status) {
+constexpr ErrorNumber error_number_of_host_status(HostStatus status) {
   switch (status.kind) {
     case HostStatus::Kind::ok:
       return 0;

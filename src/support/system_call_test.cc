@@ -5,7 +5,7 @@
 namespace actrep {
 namespace {
 
-TEST(CallSystem, MapsHostOutcomesToErrorNumbers) {
+TEST(HostStatusError, MapsHostOutcomesToErrorNumbers) {
   struct Case {
     HostStatus status;
     ErrorNumber number;
@@ -32,7 +32,7 @@ TEST(CallSystem, MapsHostOutcomesToErrorNumbers) {
       {HostStatus::critical(0x1D), 51},  // only the low four bits count: 13
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(call_system(c.status), c.number)
+    EXPECT_EQ(error_number_of_host_status(c.status), c.number)
         << "kind " << static_cast<int>(c.status.kind) << " code " << int{c.status.code};
   }
 }

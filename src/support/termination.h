@@ -31,14 +31,37 @@ struct StartSettings {
 StartSettings start_up(std::span<const std::string_view> environment);
 
 // "Error", the number text of the error number, " at pgm-ctr:" and the number text of the
-// location: "Error 53  at pgm-ctr: 167 ".
-std::string error_message(const RunError& error);
+// location: "Error 53  at pgm-ctr: 167 ". Made without taking memory from the heap, since the
+// error may be that there is none left.
+class ErrorMessage {
+ public:
+  static constexpr std::size_t kCapacity = 64;  // far more than the longest message takes
+
+  explicit ErrorMessage(const RunError& error);
+  std::string_view text() const { return {buffer_, size_}; }
+
+ private:
+  void append(std::string_view piece);
+  char buffer_[kCapacity];
+  std::size_t size_ = 0;
+};
+
+inline std::string error_message(const RunError& error) {
+  return std::string(ErrorMessage(error).text());
+}
+
+// What is written, on standard error, when memory runs out before the run has begun, and the
+// exit status then.
+inline constexpr std::string_view kNoMemoryToStart = "Program too big to fit in memory\n";
+inline constexpr int kNoMemoryToStartStatus = error_number::kHostOutOfMemory;
 
 // Where an error message goes when there is no display.
 using ErrorOutput = std::function<void(std::string_view text)>;
 
 // Runs `program` and ends the run: closes every channel still open, hands the screen back and
-// returns the exit status, 0 after a normal run, the error number after a RunError.
+// returns the exit status, 0 after a normal run, the error number after a RunError. Memory that
+// runs out in the program is a RunError of its operation; should it run out anywhere else, the
+// run ends with 7 all the same.
 int run_to_end(ChannelTable& channels, Console& console, const std::function<void()>& program,
                const ErrorOutput& errors_without_display);
 

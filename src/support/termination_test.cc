@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_files.h"
-#include "host/memory_screen.h"
+#include "testing/memory_files.h"
+#include "testing/memory_screen.h"
 
 namespace actrep {
 namespace {
@@ -29,7 +29,7 @@ TEST(Termination, MessageGoesBelowTheCursorAndTheScreenIsHandedBack) {
   EXPECT_EQ(status, 53);
   EXPECT_EQ(screen.line(3), "C:\\BBS> actrep");
   EXPECT_EQ(screen.line(4), "Error 53  at pgm-ctr: 167");
-  EXPECT_EQ(console.row_text(4).substr(0, 27), "Error 53  at pgm-ctr: 167  ");
+  EXPECT_EQ(console.row_text(1).substr(0, 27), "Error 53  at pgm-ctr: 167  ");  // the page's
   EXPECT_EQ(console.state().cursor.column, 26);  // no line end after the message
   EXPECT_TRUE(screen.finished());
   EXPECT_EQ(errors, "");  // with a display, the error output stays untouched
@@ -55,11 +55,26 @@ TEST(Termination, WithoutADisplayTheMessageGoesToTheErrorOutput) {
   EXPECT_EQ(errors, "");
 }
 
-TEST(Termination, StartUpReadsBothSwitches) {
-  const std::vector<std::string_view> environment = {"87=N", "CGASNOWCHK=Yes"};
-  const StartSettings settings = start_up(environment);
-  EXPECT_EQ(settings.coprocessor, Switch::unset);
-  EXPECT_EQ(settings.snow_check, Switch::on);
+// Each switch is read from its own variable: setting one leaves the other unset.
+TEST(Termination, StartUpReadsEachSwitchFromItsOwnVariable) {
+  const struct {
+    std::vector<std::string_view> environment;
+    Switch coprocessor;
+    Switch snow_check;
+  } cases[] = {
+      {{}, Switch::unset, Switch::unset},
+      {{"87=T"}, Switch::on, Switch::unset},
+      {{"87=f"}, Switch::off, Switch::unset},
+      {{"CGASNOWCHK=Yes"}, Switch::unset, Switch::on},
+      {{"CGASNOWCHK=F"}, Switch::unset, Switch::off},
+      {{"CGASNOWCHK=y", "87=F"}, Switch::off, Switch::on},
+      {{"87=Y", "CGASNOWCHK=no"}, Switch::on, Switch::unset},
+  };
+  for (const auto& c : cases) {
+    const StartSettings settings = start_up(c.environment);
+    EXPECT_EQ(settings.coprocessor, c.coprocessor) << c.environment.size();
+    EXPECT_EQ(settings.snow_check, c.snow_check) << c.environment.size();
+  }
 }
 
 }  // namespace

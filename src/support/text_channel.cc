@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 
 #include "support/system_call.h"
 
@@ -21,7 +20,7 @@ class TextChannel final : public ByteSource {
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
     if (device_) return 0;
     std::size_t got = 0;
-    if (ErrorNumber error = call_system(host_.read(handle_, buffer, size, &got))) {
+    if (ErrorNumber error = error_number_of_host_status(host_.read(handle_, buffer, size, &got))) {
       throw RunError{error, at};
     }
     return got;
@@ -30,14 +29,15 @@ class TextChannel final : public ByteSource {
   void write(std::string_view bytes, Location at) {
     if (device_ || bytes.empty()) return;
     std::size_t put = 0;
-    if (ErrorNumber error = call_system(host_.write(handle_, bytes.data(), bytes.size(), &put))) {
+    if (ErrorNumber error =
+            error_number_of_host_status(host_.write(handle_, bytes.data(), bytes.size(), &put))) {
       throw RunError{error, at};
     }
     if (put < bytes.size()) throw RunError{error_number::kDiskFull, at};
   }
 
   // The error number of closing the file, 0 when it closed.
-  ErrorNumber close() { return device_ ? 0 : call_system(host_.close(handle_)); }
+  ErrorNumber close() { return device_ ? 0 : error_number_of_host_status(host_.close(handle_)); }
 
   ChannelNumber number_;
   HostFiles& host_;
@@ -75,24 +75,22 @@ TextChannel* ChannelTable::find(ChannelNumber number) const {
 
 void ChannelTable::open(ChannelNumber number, std::string_view name, bool for_writing,
                         Location at) {
-  const std::string dos_name = dos_file_name(name);
+  // The name, the channel with its block and the table's room for it are the channel's memory.
+  const std::string dos_name = needing_memory(at, [&] { return dos_file_name(name); });
   if (dos_name.empty()) throw RunError{error_number::kBadFileName, at};
   const bool device = is_device_name(dos_name);
   if (find(number) != nullptr) throw RunError{error_number::kChannelInUse, at};
 
-  std::unique_ptr<TextChannel> channel;
-  try {
-    channel = std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_);
+  std::unique_ptr<TextChannel> channel = needing_memory(at, [&] {
     channels_.reserve(channels_.size() + 1);
-  } catch (const std::bad_alloc&) {
-    throw RunError{error_number::kOutOfMemory, at};
-  }
+    return std::make_unique<TextChannel>(number, host_, for_writing, device, block_size_);
+  });
 
   if (!device) {
     HostHandle handle = -1;
     const HostStatus status =
         for_writing ? host_.create(dos_name, &handle) : host_.open_existing(dos_name, &handle);
-    if (ErrorNumber error = call_system(status)) throw RunError{error, at};
+    if (ErrorNumber error = error_number_of_host_status(status)) throw RunError{error, at};
     channel->handle_ = handle;
   }
   if (!for_writing) {
@@ -134,14 +132,6 @@ std::optional<ChannelTable::HostFile> ChannelTable::host_file(ChannelNumber numb
   TextChannel& channel = reading_channel(number, at);
   if (channel.device_) return std::nullopt;
   return HostFile{host_, channel.handle_};
-}
-
-std::optional<std::string_view> ChannelTable::read_item(ChannelNumber number, Location at) {
-  return reading_channel(number, at).reader_.read_item(at);
-}
-
-bool ChannelTable::at_end(ChannelNumber number, Location at) {
-  return reading_channel(number, at).reader_.at_end(at);
 }
 
 void ChannelTable::write_text(ChannelNumber number, std::string_view text, Location at) {

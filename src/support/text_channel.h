@@ -42,11 +42,6 @@ class ChannelTable {
   // Creates the file empty for writing; an existing file of that name is emptied.
   void open_for_writing(ChannelNumber number, std::string_view name, Location at);
 
-  // The next item of a reading channel (see ItemReader::read_item).
-  std::optional<std::string_view> read_item(ChannelNumber number, Location at);
-  // Whether the data of a reading channel is used up.
-  bool at_end(ChannelNumber number, Location at);
-
   // Appends the bytes to a writing channel's file.
   void write_text(ChannelNumber number, std::string_view text, Location at);
   // Appends CR LF.
@@ -58,8 +53,7 @@ class ChannelTable {
   // Closes every open channel, oldest first, and ignores failures.
   void close_all_channels();
 
-  bool is_open(ChannelNumber number) const { return find(number) != nullptr; }
-  // The reader of a reading channel, for scans that take the data as a whole.
+  // The reader of a reading channel, which delivers its items.
   ItemReader& reader(ChannelNumber number, Location at);
   // The host file of a reading channel, for scans that read it at positions of their own;
   // nothing for a device channel.

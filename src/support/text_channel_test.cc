@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/memory_files.h"
+#include "testing/memory_files.h"
 
 namespace actrep {
 namespace {
@@ -46,8 +46,8 @@ TEST(TextChannel, WrongDirectionOrNoChannel) {
   ChannelTable channels(host);
   channels.open_for_reading(1, "\\log", 1);
   channels.open_for_writing(2, "\\out", 1);
-  EXPECT_EQ(error_of([&] { channels.read_item(2, 5); }), (RunError{54, 5}));
-  EXPECT_EQ(error_of([&] { channels.at_end(3, 5); }), (RunError{54, 5}));
+  EXPECT_EQ(error_of([&] { channels.reader(2, 5); }), (RunError{54, 5}));
+  EXPECT_EQ(error_of([&] { channels.reader(3, 5); }), (RunError{54, 5}));
   EXPECT_EQ(error_of([&] { channels.write_text(1, "x", 6); }), (RunError{54, 6}));
   EXPECT_EQ(error_of([&] { channels.end_line(4, 7); }), (RunError{54, 7}));
   channels.close_channel(7, 8);  // never opened: nothing happens
@@ -95,8 +95,8 @@ TEST(TextChannel, FailedFirstReadRegistersNothing) {
   host.inject({1, HostStatus::critical(11)});
   ChannelTable channels(host);
   EXPECT_EQ(error_of([&] { channels.open_for_reading(1, "\\log", 167); }), (RunError{72, 167}));
-  EXPECT_FALSE(channels.is_open(1));
   EXPECT_EQ(host.open_handles(), 0u);
+  channels.open_for_writing(1, "\\other", 1);  // the number is free: no error 55
 }
 
 TEST(TextChannel, FailedCloseStillFreesTheNumber) {
@@ -105,8 +105,9 @@ TEST(TextChannel, FailedCloseStillFreesTheNumber) {
   ChannelTable channels(host);
   channels.open_for_writing(2, "\\out", 1);
   EXPECT_EQ(error_of([&] { channels.close_channel(2, 1332); }), (RunError{72, 1332}));
-  EXPECT_FALSE(channels.is_open(2));
   channels.close_channel(2, 1332);  // nothing left to close
+  EXPECT_EQ(host.open_handles(), 0u);
+  channels.open_for_writing(2, "\\out", 1);  // the number is free: no error 55
 }
 
 TEST(TextChannel, CloseAllClosesOldestFirstAndIgnoresFailures) {
@@ -125,7 +126,7 @@ TEST(TextChannel, CloseAllClosesOldestFirstAndIgnoresFailures) {
       {Call::close, "\\C"}, {Call::close, "\\A"}, {Call::close, "\\B"}};
   EXPECT_EQ(closes, expected);
   EXPECT_EQ(host.open_handles(), 0u);
-  EXPECT_FALSE(channels.is_open(5));
+  for (ChannelNumber number : {1, 3, 5}) channels.open_for_writing(number, "\\d", 1);  // all free
 }
 
 TEST(TextChannel, DevicesActAsNullDevices) {
@@ -134,8 +135,8 @@ TEST(TextChannel, DevicesActAsNullDevices) {
   channels.open_for_reading(1, "kybd:", 1);
   channels.open_for_writing(2, "NULL:anything", 1);
   channels.write_text(2, "dropped", 1);
-  EXPECT_FALSE(channels.read_item(1, 1).has_value());
-  EXPECT_TRUE(channels.at_end(1, 1));
+  EXPECT_FALSE(channels.reader(1, 1).read_item(1).has_value());
+  EXPECT_TRUE(channels.reader(1, 1).at_end(1));
   channels.close_all_channels();
   EXPECT_TRUE(host.calls().empty());
   EXPECT_FALSE(is_device_name("NUL:"));

@@ -1,5 +1,6 @@
 // actrep-view: shows a display file, such as the Daily Activity Report that actrep writes, in
-// the terminal as the board's callers see it. It only reads the file.
+// the terminal as the board's callers see it. It only reads the file, or standard input for
+// "-".
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -8,11 +9,15 @@
 #include <string_view>
 
 #include "host/terminal_query.h"
+#include "version.h"
 #include "view/display_codes.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: actrep-view [--plain] [--bbs NAME] [--sysop NAME] FILE\n";
+constexpr char kUsage[] =
+    "usage: actrep-view [--plain] [--bbs NAME] [--sysop NAME] FILE\n"
+    "       actrep-view --help | --version\n"
+    "FILE is a host path as it stands (no DOS name, no ACTREP_ROOT); - reads standard input.\n";
 
 // Exit statuses: 1 when the file cannot be read or the output cannot be written, 2 for a
 // command line that names no file or an unknown option.
@@ -45,22 +50,40 @@ int main(int argc, char** argv) {
       if (i + 1 == argc) return usage_error("a name must follow ", arg);
       (arg == "--bbs" ? settings.bbs_name : settings.sysop_name) = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
+      return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : kFailure;
+    } else if (arg == "--version" || arg == "-V") {
+      return std::printf("actrep-view %s\n", actrep::kVersion) > 0 && std::fflush(stdout) == 0
+                 ? 0
+                 : kFailure;
     } else {
       return usage_error("unknown option ", arg);
     }
   }
   if (file == nullptr) return usage_error("no file given", "");
 
-  // A directory opens like a file but reads as nothing; it is refused rather than shown empty.
-  std::error_code ignored;
-  std::ifstream in;
-  if (!std::filesystem::is_directory(file, ignored)) in.open(file, std::ios::binary);
-  std::string bytes{std::istreambuf_iterator<char>(in), {}};
-  if (!in.is_open() || in.bad()) {
-    std::fprintf(stderr, "actrep-view: cannot read %s\n", file);
-    return kFailure;
+  std::string bytes;
+  if (std::string_view(file) == "-") {
+    // Standard input, as it comes: a pipe or a redirected file. A closed descriptor or a
+    // directory there is a read error, not an empty file.
+    char block[16384];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;) {
+      bytes.append(block, got);
+    }
+    if (std::ferror(stdin)) {
+      std::fprintf(stderr, "actrep-view: cannot read standard input\n");
+      return kFailure;
+    }
+  } else {
+    // A directory opens like a file but reads as nothing; it is refused rather than shown
+    // empty.
+    std::error_code ignored;
+    std::ifstream in;
+    if (!std::filesystem::is_directory(file, ignored)) in.open(file, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+    if (!in.is_open() || in.bad()) {
+      std::fprintf(stderr, "actrep-view: cannot read %s\n", file);
+      return kFailure;
+    }
   }
   const std::string shown = actrep::render_display_file(bytes, settings);
   if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||

@@ -1,0 +1,27 @@
+// The process's own settings on the host, made sound before the run begins, and its error
+// output.
+//
+// A process may be started with standard descriptors closed, under a limit on the size of the
+// files it writes, or with its error output a pipe that nobody reads. None of these may make a
+// run lose or corrupt data or end it without its error number.
+#ifndef ACTREP_HOST_PROCESS_H_
+#define ACTREP_HOST_PROCESS_H_
+
+#include <string_view>
+
+namespace actrep {
+
+// Opens each of the standard descriptors 0, 1 and 2 that is closed on /dev/null, so that no
+// file of the run is ever one of them (an error message on descriptor 2 would otherwise land in
+// the report), and ignores SIGXFSZ and SIGPIPE: a write beyond the file-size limit then takes
+// fewer bytes, which is a full disk, and a write to a broken pipe fails instead of ending the
+// process. Called first of all.
+void prepare_process();
+
+// Writes `text` to standard error; a failure of the write is ignored, since the exit status
+// tells the error all the same.
+void write_error_output(std::string_view text);
+
+}  // namespace actrep
+
+#endif  // ACTREP_HOST_PROCESS_H_

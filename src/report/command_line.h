@@ -1,0 +1,23 @@
+// What actrep's command line asks for. The program takes no arguments: a board's batch file
+// may pass its own, and they are ignored. Only a first argument of exactly --help or -h, or
+// --version or -V, asks for a text on standard output instead of a run; neither opens a file
+// nor touches the terminal.
+#ifndef ACTREP_REPORT_COMMAND_LINE_H_
+#define ACTREP_REPORT_COMMAND_LINE_H_
+
+#include <optional>
+#include <string>
+
+namespace actrep {
+
+// The exit status when the text asked for cannot be written to standard output. No error
+// message uses it.
+inline constexpr int kAnswerNotWritten = 1;
+
+// The text that the command line asks for, the usage or the version, each ending in a line
+// end; nothing when it asks for the run. argv[0] is the program's name and may be null.
+std::optional<std::string> command_line_answer(int argc, const char* const* argv);
+
+}  // namespace actrep
+
+#endif  // ACTREP_REPORT_COMMAND_LINE_H_

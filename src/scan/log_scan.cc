@@ -1,0 +1,228 @@
+#include "scan/log_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "scan/item_splitter.h"
+#include "scan/keyword_matcher.h"
+#include "scan/stretch_pass.h"
+
+namespace actrep {
+namespace {
+
+// The tally leans on the shape of keyword_rules: only the first two rules share a counter
+// (calls), and only the second acts on the counter's value. Every other rule adds 1 to a
+// counter of its own, so its additions may be summed apart and added at the end.
+constexpr bool only_calls_depend_on_order() {
+  for (std::size_t r = 0; r < keyword_rules.size(); ++r) {
+    const bool on_calls = keyword_rules[r].counter == &EventCounts::calls;
+    if (on_calls != (r == kHyphenRule || r == kReadyRule)) return false;
+    if (r != kReadyRule && keyword_rules[r].action != KeywordAction::increment) return false;
+    for (std::size_t other = r + 1; other < keyword_rules.size(); ++other) {
+      if (r > kReadyRule && keyword_rules[other].counter == keyword_rules[r].counter) return false;
+    }
+  }
+  return keyword_rules[kReadyRule].action == KeywordAction::decrement_above_one;
+}
+static_assert(only_calls_depend_on_order());
+
+// What a rule on calls that an item fires does to a further calls count.
+void apply_calls_rule(std::uint64_t& calls, std::size_t rule) {
+  if (rule == kHyphenRule) {
+    ++calls;
+  } else if (calls > 1) {
+    --calls;
+  }
+}
+
+// Credits keywords to items: each rule at most once per item (an item is known by its key),
+// and the two rules on calls in table order within each item. Keywords come in order of
+// position, so the keywords of one item come one after another: the tally keeps the rules that
+// the current item has fired in a register and forgets them when the key changes. Crediting
+// takes no branch, since which rule comes next follows no pattern. The two rules on calls,
+// which depend on each other within an item, are logged and settled in order after each
+// stretch.
+class Tally {
+ public:
+  Tally(EventCounts& counts, std::span<std::uint64_t> more_calls)
+      : counts_(counts),
+        more_calls_(more_calls),
+        calls_log_(std::make_unique_for_overwrite<std::uint64_t[]>(
+            keyword_hit_room(ItemSplitter::kMaxStretch))) {}
+
+  // Credits the keywords at the candidates of a stretch that `splitter` has split, those
+  // before its frontier.
+  void credit_stretch(SimdLevel level, const char* stretch, const std::uint32_t* candidates,
+                      std::size_t count, const ItemSplitter& splitter) {
+#if ACTREP_X86_64_SIMD
+    if (level == SimdLevel::avx2)
+      return credit_stretch_with_bmi(stretch, candidates, count, splitter);
+#else
+    static_cast<void>(level);
+#endif
+    credit(stretch, candidates, count, splitter);
+  }
+
+  // Credits the rules of one item that the reader split.
+  void credit_item(std::uint64_t key, RuleSet rules) {
+    if (key != item_) fired_ = 0;
+    item_ = key;
+    std::size_t logged = 0;
+    for (std::size_t rule = 0; rule < kNoKeyword; ++rule) {
+      if ((rules >> rule & 1) == 0 || (fired_ >> rule & 1) != 0) continue;
+      fired_ |= 1u << rule;
+      ++added_[rule];
+      if (rule <= kReadyRule) calls_log_[logged++] = key << 1 | (rule == kReadyRule);
+    }
+    settle_calls(logged);
+  }
+
+  void finish() {
+    apply_calls();
+    for (std::size_t rule = kReadyRule + 1; rule < kNoKeyword; ++rule) {
+      counts_.*keyword_rules[rule].counter += added_[rule];
+      added_[rule] = 0;
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
+
+  [[gnu::always_inline]] void credit(const char* stretch, const std::uint32_t* candidates,
+                                     std::size_t count, const ItemSplitter& splitter) {
+    // In locals, so that the stores to the tables cannot make the compiler reload them.
+    std::uint64_t item = item_;
+    unsigned fired = fired_;
+    std::size_t logged = 0;
+    std::uint64_t* const log = calls_log_.get();
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t position = candidates[i];
+      // No keyword that begins before the frontier crosses it: no test of its length.
+      const std::size_t rule = keyword_at(stretch, position);
+      const std::uint64_t key = splitter.key_at(position);
+      fired &= 0u - unsigned{key == item};  // by mask: a condition may become a branch
+      item = key;
+      const bool fresh = (fired >> rule & 1) == 0;
+      fired |= 1u << rule;
+      added_[rule] += fresh;
+      log[logged] = key << 1 | (rule == kReadyRule);
+      logged += rule <= kReadyRule;  // a repeat is harmless: settle_calls takes each item once
+    }
+    item_ = item;
+    fired_ = fired;
+    settle_calls(logged);
+  }
+
+#if ACTREP_X86_64_SIMD
+  // The same with the bit instructions that come with AVX2.
+  __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_with_bmi(
+      const char* stretch, const std::uint32_t* candidates, std::size_t count,
+      const ItemSplitter& splitter) {
+    credit(stretch, candidates, count, splitter);
+  }
+#endif
+
+  // Applies the first `logged` entries of the log of the rules on calls, item by item; the
+  // last item's wait, since more of its rules may come.
+  void settle_calls(std::size_t logged) {
+    for (std::size_t i = 0; i < logged; ++i) {
+      const std::uint64_t key = calls_log_[i] >> 1;
+      if (key != calls_key_) {
+        apply_calls();
+        calls_key_ = key;
+      }
+      calls_rules_ |= 1u << (calls_log_[i] & 1);
+    }
+  }
+  // The rules on calls of the item collected last, in table order.
+  void apply_calls() {
+    for (std::size_t rule : {kHyphenRule, kReadyRule}) {
+      if ((calls_rules_ >> rule & 1) == 0) continue;
+      apply_rule(counts_, keyword_rules[rule]);
+      for (std::uint64_t& calls : more_calls_) apply_calls_rule(calls, rule);
+    }
+    calls_rules_ = 0;
+  }
+
+  EventCounts& counts_;
+  std::span<std::uint64_t> more_calls_;
+  std::uint64_t item_ = kNoKey;  // the key of the item credited last
+  unsigned fired_ = 0;           // the rules it has fired, kNoKeyword's bit among them
+  // How often each rule fired (kNoKeyword's count is not used).
+  std::array<std::uint64_t, kNoKeyword + 1> added_{};
+  // key << 1 | (rule == kReadyRule). Left uninitialized, as the candidates are: only the
+  // entries a stretch writes are ever read, and untouched pages cost no memory.
+  std::unique_ptr<std::uint64_t[]> calls_log_;
+  std::uint64_t calls_key_ = kNoKey;
+  unsigned calls_rules_ = 0;
+};
+
+void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
+                       Location at, SimdLevel level) {
+  const auto splitter = std::make_unique<ItemSplitter>(level);
+  const auto candidates =
+      std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(ItemSplitter::kMaxStretch));
+  const auto tally = std::make_unique<Tally>(counts, more_calls);
+  for (;;) {
+    // Take what the splitter can of the block, one stretch after another.
+    const ItemReader::Block block = reader.unread_block();
+    std::size_t taken = 0;
+    for (;;) {
+      const std::size_t size = std::min(block.size - taken, ItemSplitter::kMaxStretch);
+      const char* stretch = block.data + taken;
+      // One pass over the bytes finds the candidates and fills the splitter's masks.
+      const ItemClassMasks classes = splitter->classes();
+      std::size_t found =
+          find_candidates_and_classes(level, stretch, size, candidates.get(), classes);
+      const ItemSplitter::Result split = splitter->split_classified(stretch, size);
+      while (found > 0 && candidates[found - 1] >= split.frontier) --found;
+      tally->credit_stretch(level, stretch, candidates.get(), found, *splitter);
+      const bool block_done = taken + size == block.size;
+      taken += split.frontier;
+      if (split.stopped || block_done) break;
+    }
+    reader.skip(taken);
+    // Then one item the exact way; after it the splitter may begin again.
+    if (reader.at_end(at)) break;
+    if (const std::optional<std::string_view> item = reader.read_item(at)) {
+      tally->credit_item(splitter->fresh_key(), rules_in_item(*item, level));
+    }
+  }
+  tally->finish();
+}
+
+}  // namespace
+
+void scan_log(ItemReader& reader, EventCounts& counts, Location at, SimdLevel level) {
+  scan_in_stretches(reader, counts, {}, at, level);
+}
+
+void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts, Location at) {
+  scan_log(kind, reader, counts, {}, at);
+}
+
+void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
+              std::span<std::uint64_t> more_calls, Location at, SimdLevel level) {
+  if (kind == ScanKind::in_stretches)
+    return scan_in_stretches(reader, counts, more_calls, at, level);
+  do {
+    if (const std::optional<std::string_view> item = reader.read_item(at)) {
+      count_item(counts, *item);
+      for (const std::size_t rule : {kHyphenRule, kReadyRule}) {
+        if (item->find(keyword_rules[rule].keyword) == std::string_view::npos) continue;
+        for (std::uint64_t& calls : more_calls) apply_calls_rule(calls, rule);
+      }
+    }
+  } while (!reader.at_end(at));
+}
+
+void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at) {
+  scan_log(ScanKind::by_items, reader, counts, {}, at);
+}
+
+}  // namespace actrep

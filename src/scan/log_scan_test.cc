@@ -1,0 +1,157 @@
+#include "scan/log_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "scan/item_splitter.h"
+#include "testing/test_logs.h"
+
+namespace actrep {
+namespace {
+
+using test_logs::show;
+using test_logs::StringSource;
+
+struct Outcome {
+  EventCounts counts;
+  int reads = 0;
+  std::optional<RunError> error;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  const EventCounts& c = o.counts;
+  out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new " << c.new_users
+      << ", msg " << c.messages_left << ", z " << c.zmodem_transfers << ", news "
+      << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop " << c.carrier_drops
+      << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers << ", stat "
+      << c.statistics_reads << ", up " << c.files_uploaded << ", comm " << c.comments_left << ", x "
+      << c.xmodem_transfers << "; " << o.reads << " reads";
+  if (o.error) out << "; error " << o.error->number << " at " << o.error->location;
+  return out << "}";
+}
+
+// Scans `log` from the opening of its reader to the end, fast at `level` or, without one, item
+// by item; then makes sure the end is told, as the run's loop would leave it. A failure ends
+// the outcome; the counts are then left out, since the run reports none.
+Outcome scan(const std::string& log, std::size_t block_size, std::optional<SimdLevel> level,
+             EventCounts counts = {}, std::optional<int> failing_read = std::nullopt) {
+  StringSource source(log, failing_read);
+  ItemReader reader(source, block_size);
+  Outcome outcome;
+  try {
+    reader.start(1);
+    if (level) {
+      scan_log(reader, counts, 2, *level);
+    } else {
+      scan_log_by_items(reader, counts, 2);
+    }
+    outcome.counts = counts;
+    EXPECT_TRUE(reader.at_end(3));
+    reader.read_item(4);
+    ADD_FAILURE() << "a read after the scan delivered something";
+  } catch (const RunError& error) {
+    outcome.error = error;
+    if (error.location != 4) outcome.counts = {};
+  }
+  outcome.reads = source.reads;
+  return outcome;
+}
+
+constexpr std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 255, 256, 4096, 65536};
+
+TEST(LogScan, CountsAsTheItemByItemLoop) {
+  const std::string h14(14, '-');
+  const std::string x249(249, 'x');
+  const std::string logs[] = {
+      "",
+      "   ",
+      "\x1A",
+      "\r\n",
+      h14 + "READY\r\n",
+      "READY" + h14 + "\r\n",
+      "READY\r\n" + h14 + "\r\nREADY\r\n" + h14 + "\r\n" + h14 + "READY\r\n",
+      std::string(78, '-') + "\r\n00:00:05 Nightly maintenance, SYSTEM READY\r\n",
+      "Bulle,tin\r\nBulletin,Bulletin Bulletin\r\n",
+      "\"Zmodem, Ymodem\", Xmodem\r\n",
+      "\"a\"Zmodem\r\n\"b\"  \t\"Ymodem,\" Xmodem\r\n",
+      "06:47:55 \"PKZ204G.EXE\" downloaded, Zmodem, 202574 bytes\r\n",
+      "06:42:17 Call #4811, \"BAKER, ANNE\", from Springfield, IL, 14400 baud\r\n",
+      x249 + "Zmodem\r\n",        // 255 bytes: counted
+      x249 + "xZmodem\r\n",       // the cap cuts the keyword
+      x249 + "xxZmodem\r\n",      // the cap cuts the keyword
+      x249 + "xxxxxxZmodem\r\n",  // the second item holds it
+      "\"" + x249 + "Zmodem\"\r\n",
+      "\"" + x249 + "xZmodem\",Xmodem\r\n",
+      std::string(300, '-') + "READY\r\n",
+      "Zmodem\x1AYmodem\r\n",
+      "Zmodem\r\nYmodem",
+      "\"unclosed Zmodem, DROPPING",
+      "New users, Newsletter, New use, message left, message  left\r\n",
+      "EXCEEDED,DROPPING,Statistics,UPLOADED,Comment,Xmodem,downloaded\n\r",
+  };
+  for (const std::string& log : logs) {
+    for (std::uint64_t calls : {0, 1, 2, 5}) {
+      EventCounts start;
+      start.calls = calls;
+      for (std::size_t block : kBlockSizes) {
+        const Outcome expected = scan(log, block, std::nullopt, start);
+        for (SimdLevel level : available_simd_levels()) {
+          EXPECT_EQ(scan(log, block, level, start), expected)
+              << simd_level_name(level) << ", block " << block << ", calls " << calls << ", log ‹"
+              << show(log) << "›";
+        }
+      }
+    }
+  }
+}
+
+TEST(LogScan, AgreesWithTheItemByItemLoopOnRandomLogs) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 300; ++round) {
+    const std::string log = test_logs::random_log(random, random() % 2000, round % 4 == 0);
+    EventCounts start;
+    start.calls = random() % 3;
+    const std::size_t block = kBlockSizes[random() % std::size(kBlockSizes)];
+    const Outcome expected = scan(log, block, std::nullopt, start);
+    for (SimdLevel level : available_simd_levels()) {
+      ASSERT_EQ(scan(log, block, level, start), expected)
+          << simd_level_name(level) << ", block " << block << ", log ‹" << show(log) << "›";
+    }
+  }
+}
+
+// Blocks of several stretches, and stretches that end anywhere in a block.
+TEST(LogScan, AgreesOverManyStretches) {
+  std::mt19937 random(23);
+  const std::string log = test_logs::random_log(random, 300 * 1024);
+  for (std::size_t block : {std::size_t{7919}, ItemSplitter::kMaxStretch, std::size_t{65536},
+                            std::size_t{256 * 1024}}) {
+    const Outcome expected = scan(log, block, std::nullopt);
+    for (SimdLevel level : available_simd_levels()) {
+      EXPECT_EQ(scan(log, block, level), expected) << simd_level_name(level) << ", block " << block;
+    }
+  }
+}
+
+TEST(LogScan, ReadFailuresAreRaisedAsByTheItemByItemLoop) {
+  std::mt19937 random(29);
+  const std::string log = test_logs::random_log(random, 1000);
+  const int reads = scan(log, 64, std::nullopt).reads;
+  ASSERT_EQ(reads, 17);  // sixteen blocks, then the end of the file
+  for (int failing = 1; failing < reads; ++failing) {
+    const Outcome expected = scan(log, 64, std::nullopt, {}, failing);
+    ASSERT_EQ(expected.error, (RunError{72, 2})) << "failing read " << failing;
+    for (SimdLevel level : available_simd_levels()) {
+      EXPECT_EQ(scan(log, 64, level, {}, failing), expected)
+          << simd_level_name(level) << ", failing read " << failing;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace actrep

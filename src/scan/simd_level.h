@@ -1,0 +1,45 @@
+// SimdLevel: which vector instructions the log scan may use.
+//
+// The scan's pass over the bytes is written once and built once per level: a portable one that
+// builds and runs anywhere; on x86-64 one with SSE2 (always present there) and one with AVX2
+// (used when the processor has it); on aarch64 one with NEON (always present there). Every
+// level gives the same results; the tests run each level that the machine has, and a scan can
+// be told which one to use.
+#ifndef ACTREP_SCAN_SIMD_LEVEL_H_
+#define ACTREP_SCAN_SIMD_LEVEL_H_
+
+#include <string_view>
+#include <vector>
+
+// ACTREP_NO_SIMD builds the portable level alone, as on any processor but x86-64 and aarch64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ACTREP_NO_SIMD)
+#define ACTREP_X86_64_SIMD 1
+#else
+#define ACTREP_X86_64_SIMD 0
+#endif
+#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(ACTREP_NO_SIMD)
+#define ACTREP_AARCH64_SIMD 1
+#else
+#define ACTREP_AARCH64_SIMD 0
+#endif
+
+namespace actrep {
+
+enum class SimdLevel {
+  portable,  // plain C++, one byte or one 64-bit word at a time
+  sse2,      // 16 bytes at a time (x86-64 only)
+  avx2,      // 32 bytes at a time (x86-64 processors that have AVX2)
+  neon,      // 16 bytes at a time (aarch64 only)
+};
+
+// The fastest level this processor runs.
+SimdLevel best_simd_level();
+
+// Every level this processor runs, slowest first.
+std::vector<SimdLevel> available_simd_levels();
+
+std::string_view simd_level_name(SimdLevel level);
+
+}  // namespace actrep
+
+#endif  // ACTREP_SCAN_SIMD_LEVEL_H_

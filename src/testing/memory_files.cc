@@ -1,0 +1,177 @@
+#include "testing/memory_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace actrep {
+namespace {
+
+// Like a real host, the memory files report a lack of memory as DOS does and never throw.
+template <typename Call>
+HostStatus without_throwing(Call call) {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    return HostStatus::dos(dos_code::kInsufficientMemory);
+  }
+}
+
+}  // namespace
+
+void MemoryFiles::add_file(std::string name, std::string content, bool read_only) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  files_[std::move(name)] = File{std::move(content), read_only};
+}
+
+std::optional<std::string> MemoryFiles::file(std::string_view name) const {
+  const std::lock_guard<std::mutex> guard(lock_);
+  auto it = files_.find(name);
+  if (it == files_.end()) return std::nullopt;
+  return it->second.content;
+}
+
+const MemoryFiles::Fault* MemoryFiles::begin_call(Call call, std::string_view name,
+                                                  std::size_t size, std::uint64_t offset) {
+  const std::size_t index = calls_.size();
+  calls_.push_back({call, std::string(name), size, offset});
+  for (const Fault& fault : faults_) {
+    if (fault.call == index) return &fault;
+  }
+  return nullptr;
+}
+
+HostHandle MemoryFiles::add_handle(std::string_view name) {
+  const HostHandle handle = next_handle_++;
+  handles_[handle] = Handle{std::string(name)};
+  return handle;
+}
+
+HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return without_throwing([&] {
+    if (const Fault* fault = begin_call(Call::open_existing, dos_name)) return fault->status;
+    if (!files_.contains(dos_name)) return HostStatus::dos(dos_code::kFileNotFound);
+    *handle = add_handle(dos_name);
+    return HostStatus::success();
+  });
+}
+
+HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return without_throwing([&] {
+    if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
+    auto it = files_.find(dos_name);
+    if (it != files_.end() && it->second.read_only) return HostStatus::dos(dos_code::kAccessDenied);
+    // Whatever takes memory comes before the file changes, so that a create that runs out of
+    // memory changes nothing, as on a real host.
+    const HostHandle opened = add_handle(dos_name);
+    if (it != files_.end()) {
+      it->second.content.clear();
+    } else {
+      try {
+        files_[std::string(dos_name)] = File{};
+      } catch (const std::bad_alloc&) {
+        handles_.erase(opened);
+        throw;
+      }
+    }
+    *handle = opened;
+    return HostStatus::success();
+  });
+}
+
+HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return without_throwing([&] {
+    *got = 0;
+    auto it = handles_.find(handle);
+    const std::string name = it == handles_.end() ? std::string() : it->second.name;
+    if (const Fault* fault = begin_call(Call::read, name, size)) return fault->status;
+    if (it == handles_.end()) return HostStatus::dos(6);  // invalid handle
+    const std::string& content = files_[name].content;
+    const std::size_t position = std::min(it->second.position, content.size());
+    *got = std::min(size, content.size() - position);
+    std::memcpy(buffer, content.data() + position, *got);
+    it->second.position = position + *got;
+    return HostStatus::success();
+  });
+}
+
+HostStatus MemoryFiles::write(HostHandle handle, const char* data, std::size_t size,
+                              std::size_t* put) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return without_throwing([&] {
+    *put = 0;
+    auto it = handles_.find(handle);
+    const std::string name = it == handles_.end() ? std::string() : it->second.name;
+    const Fault* fault = begin_call(Call::write, name, size);
+    if (it == handles_.end()) return HostStatus::dos(6);
+    std::size_t taken = size;
+    if (fault) taken = std::min(size, fault->accepted);
+    std::string& content = files_[name].content;
+    content.replace(it->second.position, taken, data, taken);
+    it->second.position += taken;
+    *put = taken;
+    return fault ? fault->status : HostStatus::success();
+  });
+}
+
+HostStatus MemoryFiles::close(HostHandle handle) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  // The handle is given up first, even when there is no memory left to record the call.
+  auto it = handles_.find(handle);
+  const bool known = it != handles_.end();
+  std::string name;
+  if (known) {
+    name = std::move(it->second.name);
+    handles_.erase(it);
+  }
+  return without_throwing([&] {
+    const Fault* fault = begin_call(Call::close, name);
+    if (!known) return HostStatus::dos(6);
+    return fault ? fault->status : HostStatus::success();
+  });
+}
+
+void MemoryFiles::resize_file(std::string_view name, std::size_t size, char fill) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  auto it = files_.find(name);
+  if (it != files_.end()) it->second.content.resize(size, fill);
+}
+
+HostStatus MemoryFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
+                                std::size_t size, std::size_t* got) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return without_throwing([&] {
+    *got = 0;
+    auto it = handles_.find(handle);
+    const std::string name = it == handles_.end() ? std::string() : it->second.name;
+    if (const Fault* fault = begin_call(Call::read_at, name, size, offset)) return fault->status;
+    if (auto bad = read_at_faults_.find(offset); bad != read_at_faults_.end()) return bad->second;
+    if (it == handles_.end()) return HostStatus::dos(6);
+    const std::string& content = files_[name].content;
+    if (offset >= content.size()) return HostStatus::success();
+    *got = std::min<std::uint64_t>(size, content.size() - offset);
+    std::memcpy(buffer, content.data() + offset, *got);
+    return HostStatus::success();
+  });
+}
+
+HostStatus MemoryFiles::size(HostHandle handle, std::uint64_t* bytes) {
+  std::function<void(MemoryFiles&)> action;
+  const HostStatus status = without_throwing([&] {
+    const std::lock_guard<std::mutex> guard(lock_);
+    auto it = handles_.find(handle);
+    const std::string name = it == handles_.end() ? std::string() : it->second.name;
+    if (const Fault* fault = begin_call(Call::size, name)) return fault->status;
+    if (it == handles_.end()) return HostStatus::dos(6);
+    *bytes = files_[name].content.size();
+    action = std::move(after_size_);
+    return HostStatus::success();
+  });
+  if (action) action(*this);
+  return status;
+}
+
+}  // namespace actrep

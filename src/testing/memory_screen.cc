@@ -1,0 +1,89 @@
+#include "testing/memory_screen.h"
+
+#include <algorithm>
+
+namespace actrep {
+
+MemoryScreen::MemoryScreen(ScreenSize size, ScreenPosition start, std::vector<std::string> lines)
+    : size_(size), grid_(size.rows, std::string(size.columns, ' ')), cursor_(start) {
+  for (std::size_t row = 0; row < lines.size() && row < grid_.size(); ++row) {
+    grid_[row].replace(0, std::min(lines[row].size(), grid_[row].size()), lines[row]);
+  }
+}
+
+ScreenPosition MemoryScreen::shown_at(ScreenPosition page_position) const {
+  return {page_position.row - top_, std::min(page_position.column, size_.columns - 1)};
+}
+
+void MemoryScreen::line_feed(int bottom) {
+  if (cursor_.row < bottom) {
+    ++cursor_.row;
+    return;
+  }
+  std::rotate(grid_.begin(), grid_.begin() + 1, grid_.begin() + bottom + 1);
+  grid_[bottom].assign(size_.columns, ' ');
+}
+
+void MemoryScreen::put(ScreenPosition at, std::string_view chars) {
+  puts_with_cursor_shown_ += cursor_visible_;
+  if (!placed_) {
+    // At the display's own cursor, wrapping as a terminal does.
+    for (const char c : chars) {
+      if (cursor_.column == size_.columns) {
+        cursor_.column = 0;
+        line_feed(size_.rows - 1);
+      }
+      grid_[cursor_.row][cursor_.column++] = c;
+    }
+    return;
+  }
+  const ScreenPosition shown{at.row - top_, at.column};
+  if (shown.row < 0 || shown.row >= size_.rows || shown.column >= size_.columns) return;
+  chars = chars.substr(0, static_cast<std::size_t>(size_.columns - shown.column));
+  grid_[shown.row].replace(shown.column, chars.size(), chars);
+  cursor_ = {shown.row, shown.column + static_cast<int>(chars.size())};
+}
+
+void MemoryScreen::new_line(ScreenPosition cursor, bool scrolled) {
+  if (!placed_) {
+    cursor_.column = 0;
+    line_feed(size_.rows - 1);
+    return;
+  }
+  if (scrolled) {
+    // The window of page rows 0 to 23, as far as the display shows it.
+    const int bottom = std::min(size_.rows, 24 - top_) - 1;
+    cursor_ = {bottom, 0};
+    line_feed(bottom);
+  } else if (cursor.row - top_ >= size_.rows) {
+    cursor_ = {size_.rows - 1, 0};
+    line_feed(size_.rows - 1);
+    ++top_;
+  }
+  cursor_ = shown_at(cursor);
+}
+
+void MemoryScreen::clear() {
+  for (auto& row : grid_) row.assign(size_.columns, ' ');
+  placed_ = true;
+  top_ = 0;
+  cursor_ = {0, 0};
+}
+
+void MemoryScreen::set_cursor(ScreenPosition cursor) {
+  if (placed_) cursor_ = shown_at(cursor);
+}
+
+void MemoryScreen::finish(ScreenPosition cursor) {
+  set_cursor(cursor);
+  cursor_visible_ = true;
+  finished_ = true;
+}
+
+std::string MemoryScreen::line(int row) const {
+  std::string text = grid_[row];
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace actrep

@@ -1,0 +1,59 @@
+// An in-memory display behind the HostScreen interface, for the tests.
+//
+// It keeps its own grid of characters from what the console tells it, the way a terminal
+// would show them, so that a test sees what a person would see on a display of a chosen size
+// and with a chosen start cursor. Until the first clear it writes at its own cursor, wraps at
+// its last column and scrolls at its last row as a terminal does; after it the page stands in
+// its top left corner, and a display of fewer than 25 rows scrolls to follow the page's cursor.
+#ifndef ACTREP_TESTING_MEMORY_SCREEN_H_
+#define ACTREP_TESTING_MEMORY_SCREEN_H_
+
+#include <string>
+#include <vector>
+
+#include "host/screen.h"
+
+namespace actrep {
+
+class MemoryScreen final : public HostScreen {
+ public:
+  // A display of `size` whose rows hold `lines` at the start, its cursor at `start`.
+  MemoryScreen(ScreenSize size, ScreenPosition start, std::vector<std::string> lines = {});
+
+  ScreenSize size() const override { return size_; }
+  void put(ScreenPosition at, std::string_view chars) override;
+  void new_line(ScreenPosition cursor, bool scrolled) override;
+  void clear() override;
+  void set_cursor(ScreenPosition cursor) override;
+  void set_cursor_visible(bool visible) override { cursor_visible_ = visible; }
+  void flush() override {}
+  void finish(ScreenPosition cursor) override;
+
+  // A row as shown, without the blanks at its end.
+  std::string line(int row) const;
+  // The display's own cursor; its column is the number of columns after a write that filled
+  // the last one (the cursor then waits to wrap).
+  ScreenPosition cursor() const { return cursor_; }
+  bool cursor_visible() const { return cursor_visible_; }
+  bool finished() const { return finished_; }
+  // How many puts came while the cursor was visible.
+  int puts_with_cursor_shown() const { return puts_with_cursor_shown_; }
+
+ private:
+  // Moves the display's cursor down a row, scrolling rows 0 to `bottom` at row `bottom`.
+  void line_feed(int bottom);
+  ScreenPosition shown_at(ScreenPosition page_position) const;
+
+  ScreenSize size_;
+  std::vector<std::string> grid_;
+  ScreenPosition cursor_;
+  bool placed_ = false;  // after the first clear
+  int top_ = 0;          // the page row on the display's first row
+  bool cursor_visible_ = true;
+  bool finished_ = false;
+  int puts_with_cursor_shown_ = 0;
+};
+
+}  // namespace actrep
+
+#endif  // ACTREP_TESTING_MEMORY_SCREEN_H_

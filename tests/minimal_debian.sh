@@ -1,0 +1,199 @@
+#!/bin/sh
+# The README's two commands as a new user runs them: on a fresh minimal Debian 12 (debootstrap
+# --variant=minbase, which has no make, no compiler, no sudo, no git and no ca-certificates) with
+# the checkout copied in, `./demo` and then `./test`, as root in a chroot. They must install
+# what they need, show the example report and pass the suite.
+# It needs root, debootstrap and the Debian mirror that this machine's apt uses (or the one in
+# ACTREP_DEBIAN_MIRROR); it skips without them. It downloads the base system and the toolchain
+# and builds everything, which takes several minutes; nothing is kept from one run to the next.
+# Usage: minimal_debian.sh WORK_DIR (made afresh; the logs are left there).
+set -u
+[ $# -eq 1 ] || {
+  echo "usage: $0 WORK_DIR" >&2
+  exit 2
+}
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+suite=bookworm
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+[ "$(id -u)" -eq 0 ] ||
+  skip "debootstrap and chroot need root; run as root to check the README's commands on a minimal Debian"
+command -v debootstrap >/dev/null 2>&1 ||
+  skip "debootstrap is not installed (apt-get install debootstrap)"
+for tool in chroot unshare mount tar; do
+  command -v $tool >/dev/null 2>&1 || skip "$tool is missing"
+done
+
+# The first Debian mirror of $suite in this machine's apt sources, in either format.
+find_mirror() {
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk -v suite=$suite '$1 == "deb" {
+        sub(/\[[^]]*\]/, ""); $0 = $0
+        if ($3 == suite) { print $2; exit }
+      }' "$f"
+  done
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    awk -v suite=$suite 'BEGIN { RS = "" }
+      {
+        types = ""; uris = ""; suites = ""
+        n = split($0, lines, "\n")
+        for (k = 1; k <= n; k++) {
+          line = lines[k]
+          if (line ~ /^#/) continue
+          if (sub(/^Types:[ \t]*/, "", line)) types = line
+          else if (sub(/^URIs:[ \t]*/, "", line)) uris = line
+          else if (sub(/^Suites:[ \t]*/, "", line)) suites = line
+        }
+        if ((" " types " ") ~ / deb / && (" " suites " ") ~ (" " suite " ")) {
+          split(uris, u, " "); print u[1]; exit
+        }
+      }' "$f"
+  done
+}
+mirror=${ACTREP_DEBIAN_MIRROR:-$(find_mirror | head -n 1)}
+[ -n "$mirror" ] ||
+  skip "no Debian mirror of $suite in /etc/apt/sources.list(.d); set ACTREP_DEBIAN_MIRROR"
+
+work=$1
+# Nothing may stay mounted below the work directory before it is removed.
+mounted_below() {
+  awk -v dir="$(cd "$work" 2>/dev/null && pwd -P)" 'index($5, dir "/") == 1 { found = 1 }
+    END { exit !found }' /proc/self/mountinfo
+}
+if [ -d "$work" ]; then
+  mounted_below && {
+    echo "FAIL: something is mounted below $work; it is left alone"
+    exit 1
+  }
+  rm -rf "$work"
+fi
+mkdir -p "$work"
+work=$(cd "$work" && pwd -P)
+root=$work/root
+cleanup() {
+  if [ -d "$root" ] && ! mounted_below; then rm -rf "$root"; fi
+}
+trap cleanup EXIT
+
+probe=$work/Release
+if command -v timeout >/dev/null 2>&1; then limit="timeout 60"; else limit=""; fi
+$limit /usr/lib/apt/apt-helper download-file "$mirror/dists/$suite/Release" "$probe" \
+  >"$work/probe.log" 2>&1 && [ -s "$probe" ] ||
+  skip "the Debian mirror $mirror cannot be reached ($(tail -n 1 "$work/probe.log"))"
+rm -f "$probe"
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# Shows the end of the log $1 and stops.
+abort() {
+  tail -n 40 "$1"
+  echo "FAIL: $2"
+  exit 1
+}
+seconds() { date +%s; }
+
+start=$(seconds)
+echo "debootstrap --variant=minbase $suite from $mirror"
+debootstrap --variant=minbase $suite "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
+  abort "$work/debootstrap.log" "debootstrap"
+base_done=$(seconds)
+
+# The checkout, without build directories and git's own files.
+mkdir "$root/root/actrep"
+tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . |
+  tar -C "$root/root/actrep" -xf - || {
+  echo "FAIL: copying the checkout"
+  exit 1
+}
+
+# Runs the shell command $2 in /root/actrep in the chroot, as the user $1, with a new user's
+# environment, its output in the log $3. /proc and a pseudo-terminal file system of its own are
+# mounted in a mount namespace of their own, so that nothing stays mounted when it ends.
+in_chroot() {
+  unshare --mount --fork sh -c '
+    root=$1 user=$2
+    shift 2
+    mount -t proc proc "$root/proc" &&
+      mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts" &&
+      mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || exit 125
+    exec chroot --userspec="$user" "$root" "$@"' \
+    sh "$root" "$1" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root TERM="${TERM:-xterm}" \
+    ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
+    sh -c "cd /root/actrep && $2" >"$3" 2>&1
+}
+
+# What makes this a test of a machine without the tools.
+in_chroot 0:0 'for tool in make cmake c++ sudo git; do command -v $tool || true; done' \
+  "$work/before.log"
+[ -s "$work/before.log" ] && fail "the minimal system has already: $(cat "$work/before.log")"
+[ -e "$root/etc/ssl/certs/ca-certificates.crt" ] && fail "the minimal system has ca-certificates"
+
+# Without root and without sudo, the set-up says why it cannot install and fails.
+chmod -R a+rX "$root/root"
+in_chroot 65534:65534 'scripts/setup' "$work/setup-nobody.log"
+status=$?
+[ $status -ne 0 ] || fail "scripts/setup without root and sudo: exit status 0"
+grep -q "sudo is not installed" "$work/setup-nobody.log" ||
+  fail "scripts/setup without root and sudo: no word of sudo: $(cat "$work/setup-nobody.log")"
+grep -q "make" "$work/setup-nobody.log" ||
+  fail "scripts/setup without root and sudo: does not name the packages"
+
+# The README's two commands, as they are printed.
+commands=$(sed -n '/^## Two commands/,/^## /p' "$source_dir/README.md" |
+  sed -n '/^```sh$/,/^```$/{/^```/d;s/[[:space:]]*#.*//;p;}')
+demo_command=$(echo "$commands" | sed -n 1p)
+test_command=$(echo "$commands" | sed -n 2p)
+[ "$(echo "$commands" | wc -l)" -eq 2 ] && [ -n "$demo_command" ] && [ -n "$test_command" ] || {
+  echo "FAIL: the README's \"Two commands\" are not two: $commands"
+  exit 1
+}
+
+echo "$demo_command"
+in_chroot 0:0 "$demo_command" "$work/demo.log"
+status=$?
+demo_done=$(seconds)
+[ $status -eq 0 ] || abort "$work/demo.log" "$demo_command: exit status $status"
+# The set-up named what it installs before apt-get began.
+announced=$(grep -n -m 1 "^scripts/setup: installing with apt-get .* make" "$work/demo.log" |
+  cut -d: -f1)
+apt_began=$(grep -n -m 1 "^Reading package lists" "$work/demo.log" | cut -d: -f1)
+[ -n "$announced" ] && [ -n "$apt_began" ] && [ "$announced" -lt "$apt_began" ] ||
+  fail "$demo_command: no line naming the packages before apt-get ran"
+cmp -s "$root/root/actrep/build/demo-drive/WC30/DISP/HELLO9.BBS" \
+  "$source_dir/tests/data/example_report.bbs" || fail "$demo_command: the report written differs"
+# The report as shown: its text without the display codes, with the names the demo gives.
+sed -e 's/\r$//' -e 's/@CLS@//g' -e 's/@[0-9A-F][0-9A-F]@//g' -e 's/@BBS@/Example BBS/g' \
+  -e 's/@SYSOP@/The Sysop/g' "$source_dir/tests/data/example_report.bbs" >"$work/report.txt"
+grep -B 22 -m 1 '^(the report ' "$work/demo.log" | sed '$d' >"$work/shown.txt"
+cmp -s "$work/report.txt" "$work/shown.txt" || {
+  diff "$work/report.txt" "$work/shown.txt" | head -n 20
+  fail "$demo_command: the report shown differs"
+}
+
+echo "$test_command"
+in_chroot 0:0 "$test_command" "$work/test.log"
+status=$?
+test_done=$(seconds)
+[ $status -eq 0 ] || abort "$work/test.log" "$test_command: exit status $status"
+grep -q "tests passed, 0 tests failed out of" "$work/test.log" ||
+  abort "$work/test.log" "$test_command: no test summary"
+grep "tests passed, 0 tests failed out of" "$work/test.log"
+sed -n '/^The following tests did not run:/,/^$/p' "$work/test.log"
+grep -q "^scripts/setup: installing" "$work/test.log" &&
+  fail "$test_command: installed packages again after $demo_command"
+
+echo "base system $((base_done - start)) s, $demo_command $((demo_done - base_done)) s," \
+  "$test_command $((test_done - demo_done)) s, in all $((test_done - start)) s (logs in $work)"
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "all checks passed"
