@@ -15,10 +15,28 @@ skip() {
 }
 command -v dpkg >/dev/null 2>&1 || skip "dpkg is missing: not a Debian system"
 
+# The package is installed system-wide: two runs of this test at once (two build trees) would
+# install and remove it under each other, so they take turns.
+if [ -z "${ACTREP_PACKAGE_TEST_LOCKED:-}" ] && command -v flock >/dev/null 2>&1; then
+  ACTREP_PACKAGE_TEST_LOCKED=1 exec flock /tmp/actrep-debian-package-test.lock "$0" "$@"
+fi
+
+# dpkg with its arguments; while another program (apt) holds dpkg's lock, it waits, up to five
+# minutes, instead of failing.
+dpkg_waiting() {
+  tries=0
+  while :; do
+    dpkg "$@" >"$scratch/dpkg.log" 2>&1 && return 0
+    grep -q 'lock' "$scratch/dpkg.log" && [ "$tries" -lt 150 ] || return 1
+    tries=$((tries + 1))
+    sleep 2
+  done
+}
+
 scratch=$(mktemp -d /tmp/actrep-deb-XXXXXX)
 installed=no
 cleanup() {
-  [ "$installed" = yes ] && dpkg -r actrep >/dev/null 2>&1
+  [ "$installed" = yes ] && dpkg_waiting -r actrep
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -81,7 +99,7 @@ files="/usr/bin/actrep /usr/bin/actrep-view /usr/share/man/man1/actrep.1.gz
   /usr/share/doc/actrep/examples/actrep.timer /usr/share/doc/actrep/examples/actrep.crontab
   /usr/share/doc/actrep/copyright /usr/share/doc/actrep/changelog.gz /usr/share/doc/actrep/LICENSE"
 
-dpkg -i "$deb" >"$scratch/dpkg.log" 2>&1 || {
+dpkg_waiting -i "$deb" || {
   cat "$scratch/dpkg.log"
   echo "FAIL: dpkg -i"
   exit 1
@@ -105,7 +123,7 @@ if command -v systemd-analyze >/dev/null 2>&1; then
   [ -s "$scratch/verify" ] && fail "systemd-analyze verify: $(cat "$scratch/verify")"
 fi
 
-dpkg -r actrep >"$scratch/dpkg.log" 2>&1 || {
+dpkg_waiting -r actrep || {
   cat "$scratch/dpkg.log"
   fail "dpkg -r"
 }

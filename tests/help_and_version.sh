@@ -85,13 +85,15 @@ else
 fi
 
 # The files opened, as strace sees them: for --help and --version only the dynamic loader's
-# own (its cache and the shared libraries).
+# own (its cache and the shared libraries), and in a sanitized build the sanitizers' reads of
+# the process's own /proc/self entries.
 if command -v strace >/dev/null 2>&1 && strace -qq -o /dev/null true 2>/dev/null; then
   for arg in "" --help --version; do
     case_name="files opened by actrep $arg"
     ACTREP_ROOT=$drive setsid -w strace -f -qq -e trace=open,openat,openat2,creat -o "$scratch/trace" \
       "$actrep" $arg >"$scratch/out" 2>"$scratch/err" </dev/null
-    others=$(grep -v -e '"/etc/ld\.so\.cache"' -e '\.so[.0-9]*"' "$scratch/trace")
+    others=$(grep -v -e '"/etc/ld\.so\.cache"' -e '\.so[.0-9]*"' "$scratch/trace" |
+      { if [ -n "${ACTREP_SANITIZED:-}" ]; then grep -v '"/proc/self/'; else cat; fi; })
     if [ -z "$arg" ]; then
       printf '%s\n' "$others" | grep -q 'ACTIVITY\.001' ||
         fail "strace did not see the run open its log: the check below is blind"

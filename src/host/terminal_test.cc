@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 namespace actrep {
@@ -190,11 +191,30 @@ int child_status(
   return status;
 }
 
+volatile sig_atomic_t g_arrived = 0;
+
+// Whether `signal` reaches a handler here at all: an emulator (qemu-user) keeps the last
+// real-time signal for itself and drops it.
+bool deliverable(int signal) {
+  g_arrived = 0;
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = [](int) { g_arrived = 1; };
+  ::sigaction(signal, &action, &previous);
+  ::raise(signal);
+  ::sigaction(signal, &previous, nullptr);
+  return g_arrived != 0;
+}
+
 TEST(Terminal, EverySignalThatEndsTheProcessHandsTheTerminalBackFirst) {
   const int signals[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGTERM, SIGUSR1,  SIGUSR2, SIGALRM,
                          SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGSYS,   SIGABRT, SIGSEGV,
                          SIGBUS,  SIGFPE,    SIGILL,  SIGTRAP, SIGRTMIN, SIGRTMAX};
   for (const int signal : signals) {
+    if ((signal == SIGRTMIN || signal == SIGRTMAX) && !deliverable(signal)) {
+      std::cout << "signal " << signal << " is never delivered here: not checked\n";
+      continue;
+    }
     Pty tty(80, 25);
     struct sigaction before {};
     ::sigaction(signal, nullptr, &before);
