@@ -162,11 +162,46 @@ class Tally {
   unsigned calls_rules_ = 0;
 };
 
+// The longest keyword.
+constexpr std::size_t longest_keyword() {
+  std::size_t longest = 0;
+  for (const KeywordRule& rule : keyword_rules) longest = std::max(longest, rule.keyword.size());
+  return longest;
+}
+
+// Where the cap ended an item, the raw bytes may hold a keyword that lies in no item: one that
+// begins before the cap and ends after it is dropped. And a run of hyphens that a cap splits
+// goes on in the next item as a run of its own, whose first byte the pass did not make a
+// candidate: it becomes one. Writes the candidates kept and added, in order, to `out` and
+// returns how many; `count` candidates, all before the frontier.
+std::size_t settle_caps(const char* stretch, const std::uint32_t* candidates, std::size_t count,
+                        const ItemSplitter& splitter, std::size_t frontier, std::uint32_t* out) {
+  std::size_t kept = 0;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
+    const std::uint32_t cap = splitter.caps()[k];
+    for (; next < count && candidates[next] < cap; ++next) {
+      const std::uint32_t position = candidates[next];
+      if (cap - position < longest_keyword() &&
+          position + keyword_length(keyword_at(stretch, position)) > cap) {
+        continue;
+      }
+      out[kept++] = position;
+    }
+    if (cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-') out[kept++] = cap;
+  }
+  for (; next < count; ++next) out[kept++] = candidates[next];
+  return kept;
+}
+
 void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
                        Location at, SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
   const auto candidates =
       std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(ItemSplitter::kMaxStretch));
+  // The candidates once the caps are settled: those kept, and one more for each cap at most.
+  const auto settled = std::make_unique_for_overwrite<std::uint32_t[]>(
+      keyword_hit_room(ItemSplitter::kMaxStretch) + ItemSplitter::kMaxCaps);
   const auto tally = std::make_unique<Tally>(counts, more_calls);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
@@ -181,10 +216,17 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::u
           find_candidates_and_classes(level, stretch, size, candidates.get(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      tally->credit_stretch(level, stretch, candidates.get(), found, *splitter);
+      const std::uint32_t* credited = candidates.get();
+      if (splitter->cap_count() != 0) {
+        found = settle_caps(stretch, credited, found, *splitter, split.frontier, settled.get());
+        credited = settled.get();
+      }
+      tally->credit_stretch(level, stretch, credited, found, *splitter);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
-      if (split.stopped || block_done) break;
+      // A stretch that took nothing holds a single item, one that a quotation mark closes and
+      // spaces and tabs follow beyond the stretch: read_item takes it.
+      if (block_done || split.frontier == 0) break;
     }
     reader.skip(taken);
     // Then one item the exact way; after it the splitter may begin again.
