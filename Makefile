@@ -16,7 +16,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Uni
 CXX_COMPILER ?=
 DEMO_DRIVE := $(BUILD)/demo-drive
 
-.PHONY: all build demo test sanitize tsan fuzz bench package setup clean
+.PHONY: all build demo test sanitize tsan fuzz bench bench-long-lines package setup clean
 
 all: build
 
@@ -85,6 +85,12 @@ RUNS ?= 5
 SLOW_RUNS ?= 3
 bench: build
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
+
+# The scan on one thread on logs whose items the length cap ends, beside a log of the board's
+# kind; with OTHER=path/to/actrep, that program too, in turn: make bench-long-lines OTHER=...
+LONG_SIZE ?= 256
+bench-long-lines: build
+	SIZE=$(LONG_SIZE) RUNS=$(RUNS) sh bench/long_lines.sh $(BUILD) $(OTHER)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(AARCH64_BUILD)

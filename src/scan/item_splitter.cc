@@ -99,8 +99,6 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     }
     const std::size_t last_start = base + kWindow - std::countl_zero(ends | 1);
     item_start = ends != 0 ? last_start : item_start;
-    // read_item may as well begin after the spaces that an item has had so far.
-    item_start = next_blank ? end : item_start;
     key += static_cast<unsigned>(std::popcount(ends));
     blank = next_blank;
     ends_[window] = ends;
