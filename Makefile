@@ -1,8 +1,10 @@
 # The two commands of the README, `make demo` and `make test`, and `make package`; for CI also
-# `make sanitize` and `make fuzz`.
+# `make sanitize`, `make tsan` and `make fuzz`.
 BUILD := build
 # A second build, with clang, AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz target.
 ASAN_BUILD := build-asan
+# A third, with clang and ThreadSanitizer, for the tests of the scan on several threads.
+TSAN_BUILD := build-tsan
 # The cross build for aarch64 (make aarch64-test).
 AARCH64_BUILD := build-aarch64
 FUZZ_SECONDS := 60
@@ -18,7 +20,7 @@ DEMO_DRIVE := $(BUILD)/demo-drive
 # under wine in a prefix of the build's own (make windows-test).
 WINDOWS_BUILD := build-windows
 
-.PHONY: all build demo test sanitize fuzz bench package setup clean
+.PHONY: all build demo test sanitize tsan fuzz bench bench-long-lines package setup clean
 
 all: build
 
@@ -56,6 +58,17 @@ sanitize: setup $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure
 
+$(TSAN_BUILD)/CMakeCache.txt: | setup
+	cmake -S . -B $(TSAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DACTREP_TSAN=ON -DACTREP_BUILD_BENCH=OFF
+
+# The tests that run threads (the scan in parts and whole runs) under ThreadSanitizer: any
+# data race fails the test that made it.
+tsan: setup $(TSAN_BUILD)/CMakeCache.txt
+	cmake --build $(TSAN_BUILD) --target actrep_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/actrep_tests \
+	  --gtest_filter='ChunkedScan.*:ScanThreads.*:ProgramRun.*:ReferenceScan.*'
+
 # A bounded fuzz of whole runs, from the seed corpus; what it finds new goes to
 # $(ASAN_BUILD)/fuzz-corpus, never into the committed fuzz/corpus, and an input that fails to
 # $(ASAN_BUILD)/crash-*.
@@ -77,8 +90,14 @@ SLOW_RUNS ?= 3
 bench: build
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
+# The scan on one thread on logs whose items the length cap ends, beside a log of the board's
+# kind; with OTHER=path/to/actrep, that program too, in turn: make bench-long-lines OTHER=...
+LONG_SIZE ?= 256
+bench-long-lines: build
+	SIZE=$(LONG_SIZE) RUNS=$(RUNS) sh bench/long_lines.sh $(BUILD) $(OTHER)
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) build-gcc $(AARCH64_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(AARCH64_BUILD) $(WINDOWS_BUILD)
 
 # The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
 # Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the

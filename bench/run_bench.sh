@@ -3,14 +3,15 @@
 #
 # Usage: run_bench.sh BUILD_DIR
 # Environment: SIZE (the big log's size, default 1G), RUNS (runs of each fast tool, default 5),
-# SLOW_RUNS (runs of awk and of the item-by-item actrep, default 3).
+# SLOW_RUNS (runs of awk and of the item-by-item actrep, default 3), THREADS (the thread counts
+# to time actrep at besides its default, default "1 2 4 8").
 #
 # Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
 # reads the big one into the page cache, times each tool RUNS times on it, and prints the
 # median time, the throughput and the ratio of throughputs to actrep's, then actrep's peak
-# resident memory on both logs. The fast tools (actrep, wc, grep) run in turn, one round after
-# another, so that a change in the machine's load falls on all three alike; the ratios to
-# actrep are the medians of each round's own ratios. It also checks that actrep and the
+# resident memory on both logs and at each thread count. The fast tools (actrep at its default
+# and at each of THREADS, wc, grep) run in turn, one round after another, so that a change in
+# the machine's load falls on all alike; the ratios are the medians of each round's own ratios. It also checks that actrep and the
 # item-by-item actrep write the same report.
 set -eu
 
@@ -18,6 +19,7 @@ build=${1:-build}
 size=${SIZE:-1G}
 runs=${RUNS:-5}
 slow_runs=${SLOW_RUNS:-3}
+thread_counts=${THREADS:-1 2 4 8}
 here=$(cd "$(dirname "$0")" && pwd)
 data=$build/bench-data
 mkdir -p "$data"
@@ -85,6 +87,7 @@ median() {
 }
 
 run_actrep() { ACTREP_ROOT=$2 "$1"; }
+run_actrep_on() { ACTREP_THREADS=$1 ACTREP_ROOT=$3 "$2"; }
 run_grep() { eval grep -c -F $keywords '"$big_log"'; }
 
 echo "warming the page cache" >&2
@@ -94,12 +97,17 @@ cat "$big_log" >/dev/null
 echo "timing ($runs rounds of the fast tools, $slow_runs runs of the slow ones)" >&2
 rounds=$data/rounds.txt
 : >"$rounds"
+# Columns: actrep at its default, wc, grep, then actrep at each of THREADS.
 i=0
 while [ "$i" -lt "$runs" ]; do
   a=$(seconds run_actrep "$actrep" "$big_drive")
   w=$(seconds wc -l "$big_log")
   g=$(seconds run_grep)
-  echo "$a $w $g" >>"$rounds"
+  line="$a $w $g"
+  for n in $thread_counts; do
+    line="$line $(seconds run_actrep_on "$n" "$actrep" "$big_drive")"
+  done
+  echo "$line" >>"$rounds"
   i=$((i + 1))
 done
 # The median of column $1 of the rounds; a column may be an expression of $1, $2 and $3.
@@ -112,12 +120,12 @@ t_grep=$(column_median '$3')
 r_wc=$(column_median '$2 / $1')
 r_grep=$(column_median '$3 / $1')
 t_awk=$(median "$slow_runs" awk -f "$here/count_events.awk" "$big_log")
-t_items=$(median "$slow_runs" run_actrep "$by_items" "$big_drive")
+t_items=$(median "$slow_runs" run_actrep_on 1 "$by_items" "$big_drive")
 
 # The same report from both builds of actrep.
 run_actrep "$actrep" "$big_drive"
 cp "$big_drive/WC30/DISP/HELLO9.BBS" "$data/report-fast.bbs"
-run_actrep "$by_items" "$big_drive"
+run_actrep_on 1 "$by_items" "$big_drive"
 if cmp -s "$data/report-fast.bbs" "$big_drive/WC30/DISP/HELLO9.BBS"; then
   same=yes
 else
@@ -129,21 +137,39 @@ peak_kib() {
 }
 rss_small=$(peak_kib "$actrep" "$small_drive")
 rss_big=$(peak_kib "$actrep" "$big_drive")
+peak_kib_on() {
+  /usr/bin/time -f %M env ACTREP_THREADS=$1 ACTREP_ROOT=$3 "$2" 2>&1 >/dev/null | tail -1
+}
 
 echo
-echo "log: $big_log, $bytes bytes; page-cached; one core"
+echo "log: $big_log, $bytes bytes; page-cached; $(nproc) processors; load: $(uptime)"
 printf "%-34s %10s %10s %14s\n" "tool" "median s" "GB/s" "GB/s / actrep's"
 row() {
   awk -v name="$1" -v t="$2" -v ta="$t_actrep" -v b="$bytes" 'BEGIN {
     printf "%-34s %10.3f %10.3f %14.2f\n", name, t, b / t / 1e9, ta / t }'
 }
-row "actrep" "$t_actrep"
+row "actrep, default threads" "$t_actrep"
+column=4
+for n in $thread_counts; do
+  row "actrep, ACTREP_THREADS=$n" "$(column_median "\$$column")"
+  column=$((column + 1))
+done
 row "wc -l" "$t_wc"
 row "grep -c -F, the 15 keywords" "$t_grep"
 row "awk, the rules per comma field" "$t_awk"
 row "actrep, item by item" "$t_items"
-awk -v rw="$r_wc" -v rg="$r_grep" 'BEGIN {
-  printf "actrep throughput, median of the rounds: %.2f x that of wc -l (goal 0.45, stretch 0.6), %.2f x that of grep (goal 5)\n",
-         rw, rg }'
+echo
+echo "throughput against wc -l and grep -c -F, medians of the rounds' own ratios; peak memory"
+printf "%-34s %10s %10s %10s\n" "actrep" "x wc -l" "x grep" "peak KiB"
+printf "%-34s %10.2f %10.2f %10s\n" "default threads" "$r_wc" "$r_grep" "$rss_big"
+column=4
+for n in $thread_counts; do
+  printf "%-34s %10.2f %10.2f %10s\n" "ACTREP_THREADS=$n" \
+    "$(column_median "\$2 / \$$column")" "$(column_median "\$3 / \$$column")" \
+    "$(peak_kib_on "$n" "$actrep" "$big_drive")"
+  column=$((column + 1))
+done
+echo "goals: default >= 2 x wc -l with 8 or more processors, >= 1.0 x with 4; >= 15 x grep;"
+echo "       one thread no slower than before (0.38 x wc -l); peak memory 8 MiB or less"
 echo "actrep peak resident memory: $rss_small KiB on the 1 MiB log, $rss_big KiB on the $size log"
 echo "same report as the item-by-item build: $same"

@@ -49,8 +49,8 @@ class MemorySource final : public ByteSource {
   std::size_t position_ = 0;
 };
 
-// The splitter alone on one block, stretch by stretch (classifying the bytes itself); past an
-// item that it leaves to read_item, it goes on after the next line end.
+// The splitter alone on one block, stretch by stretch (classifying the bytes itself); past a
+// stretch that it takes nothing of, it goes on after the next line end.
 void BM_Splitter(benchmark::State& state) {
   const auto level = static_cast<SimdLevel>(state.range(0));
   const std::string& log = padded_log();
@@ -61,7 +61,7 @@ void BM_Splitter(benchmark::State& state) {
       const std::size_t size = std::min(kBlockSize - taken, ItemSplitter::kMaxStretch);
       const ItemSplitter::Result split = splitter.split(log.data() + taken, size);
       taken += split.frontier;
-      if (split.stopped || split.frontier == 0) {
+      if (split.frontier == 0) {
         const std::size_t line_end = log.find('\n', taken);
         taken = line_end == std::string::npos ? kBlockSize : line_end + 1;
       }

@@ -2,8 +2,8 @@
 # actrep on hostile activity logs of 1 MB and 10 MB (NUL and high bytes, one line without a
 # line end, a Ctrl-Z in mid-item, unbalanced quotes, only separators): each run ends normally,
 # writes the report that the plain reference scan expects, and takes no more memory for the
-# larger log than for the smaller one. Peak memory is the resident set that /usr/bin/time
-# reports.
+# larger log than for the smaller one on one thread, and at most 8 MiB on sixteen. Peak memory
+# is the resident set that /usr/bin/time reports.
 # Usage: bounded_memory.sh ACTREP_BINARY ACTREP_REFERENCE_BINARY
 set -u
 actrep=$1
@@ -24,13 +24,14 @@ fail() {
   failures=$((failures + 1))
 }
 
-# Runs actrep on a hostile log of kind $1 and size $2 bytes; sets rss to its peak in kilobytes.
+# Runs actrep on a hostile log of kind $1 and size $2 bytes, on $3 threads; sets rss to its
+# peak in kilobytes.
 run_on() {
   drive=$scratch/drive
   rm -rf "$drive"
   mkdir -p "$drive/WC30/DISP"
   "$reference" log "$1" "$2" >"$drive/WC30/ACTIVITY.001" || { fail "no log made"; rss=0; return; }
-  (cd "$scratch" && ACTREP_ROOT=$drive setsid -w /usr/bin/time -f %M -o "$scratch/rss" \
+  (cd "$scratch" && ACTREP_THREADS=$3 ACTREP_ROOT=$drive setsid -w /usr/bin/time -f %M -o "$scratch/rss" \
     "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
   [ "$status" -eq 0 ] || fail "exit status $status, standard error '$(cat "$scratch/err")'"
@@ -42,13 +43,19 @@ run_on() {
 
 for kind in binary long-line ctrl-z quotes separators; do
   case_name="$kind, 1 MB"
-  run_on "$kind" 1048576
+  run_on "$kind" 1048576 1
   small=$rss
   case_name="$kind, 10 MB"
-  run_on "$kind" 10485760
+  run_on "$kind" 10485760 1
   large=$rss
-  echo "$kind: peak resident set $small kB for 1 MB, $large kB for 10 MB"
+  case_name="$kind, 10 MB, 16 threads"
+  run_on "$kind" 10485760 16
+  threaded=$rss
+  echo "$kind: peak resident set $small kB for 1 MB, $large kB for 10 MB," \
+    "$threaded kB for 10 MB on 16 threads"
   [ "$large" -le $((small + slack_kb)) ] || fail "memory grew from $small kB to $large kB"
+  # (A sanitized build's own bookkeeping takes more than that.)
+  [ -n "${ACTREP_SANITIZED:-}" ] || [ "$threaded" -le 8192 ] || fail "$threaded kB on 16 threads"
 done
 
 if [ "$failures" -ne 0 ]; then

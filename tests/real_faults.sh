@@ -237,7 +237,10 @@ memory-limit)
         fail "status 139, standard error: $(head -c 300 "$scratch/err")"
       ;;
     127)
-      grep -q "error while loading shared libraries" "$scratch/err" ||
+      # The loader's own messages: a library it cannot map, or no room for the first
+      # thread's thread-local data.
+      grep -Eq "error while loading shared libraries|cannot allocate TLS data structures" \
+        "$scratch/err" ||
         fail "status 127, standard error: $(cat "$scratch/err")"
       [ "$memory_errors" -eq 0 ] || fail "the loader failed under a higher limit than actrep"
       ;;

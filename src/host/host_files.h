@@ -1,11 +1,13 @@
 // The file calls that the run-time support makes of the host, in DOS terms.
 //
 // Every open, create, read, write and close of the program passes through this one
-// interface, so that the real file system (posix_files.h) and an in-memory one for the
-// tests (testing/memory_files.h) can stand behind it, and so that a test can make any single call
-// fail. An implementation never throws: it reports how the call went as a HostStatus, which
-// the support turns into an error number (system_call.h), and keeps what it knows of a failure
-// for last_failure(), which the support puts in words for the sysop.
+// interface (a scan on several threads reads at positions of its own, with read_at, and may
+// call it from several threads at once), so that the real file system (posix_files.h) and an
+// in-memory one for the tests (testing/memory_files.h) can stand behind it, and so that a test
+// can make any single call fail. An implementation never throws: it reports how the call went
+// as a HostStatus, which the support turns into an error number (system_call.h), and keeps what
+// it knows of a failure of the run's own thread for last_failure(), which the support puts in
+// words for the sysop.
 #ifndef ACTREP_HOST_HOST_FILES_H_
 #define ACTREP_HOST_HOST_FILES_H_
 
@@ -100,6 +102,12 @@ class HostFiles {
                            std::size_t* put) = 0;
   // Closes the handle. It is given up even when the close reports a failure.
   virtual HostStatus close(HostHandle handle) = 0;
+  // Reads up to size bytes at offset without moving the handle's position; *got is 0 at or past the
+  // end.
+  virtual HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer,
+                             std::size_t size, std::size_t* got) = 0;
+  // The file's size now.
+  virtual HostStatus size(HostHandle handle, std::uint64_t* bytes) = 0;
 
   // What went wrong in the last call that failed or took fewer bytes than given. A host that
   // keeps no record gives Kind::none, and the support explains the error by its number alone.

@@ -6,6 +6,7 @@
 #include "host/environment.h"
 #include "host/posix_files.h"
 #include "host/process.h"
+#include "host/processors.h"
 #include "host/terminal.h"
 #include "report/program_run.h"
 
@@ -20,6 +21,7 @@ int run_on_host() {
       .display = terminal.get(),
       .environment = environment,
       .errors_without_display = write_error_output,
+      .processors = usable_processors(),
   });
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <vector>
@@ -403,6 +404,31 @@ HostStatus PosixFiles::close(HostHandle handle) {
                              [&](const OpenFile& file) { return file.handle == handle; }),
               open_.end());
   return status;
+}
+
+// Positioned reads come from the scan's threads at once: they keep no failure record, which
+// only the calls of the run's own thread share.
+HostStatus PosixFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
+                               std::size_t size, std::size_t* got) {
+  *got = 0;
+  // An offset beyond what off_t holds lies past the end of any file.
+  if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+    return HostStatus::success();
+  }
+  const ssize_t n =
+      retry_interrupted([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
+  if (n < 0) return status_for_errno(errno, FileDirection::reading);
+  *got = static_cast<std::size_t>(n);
+  return HostStatus::success();
+}
+
+HostStatus PosixFiles::size(HostHandle handle, std::uint64_t* bytes) {
+  struct stat st;
+  if (retry_interrupted([&] { return ::fstat(handle, &st); }) != 0) {
+    return status_for_errno(errno, FileDirection::reading);
+  }
+  *bytes = st.st_size > 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  return HostStatus::success();
 }
 
 }  // namespace actrep

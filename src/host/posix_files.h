@@ -47,6 +47,9 @@ class PosixFiles final : public HostFiles {
                    std::size_t* put) override;
   HostStatus close(HostHandle handle) override;
   HostFailure last_failure() const override { return last_failure_; }
+  HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t* got) override;
+  HostStatus size(HostHandle handle, std::uint64_t* bytes) override;
 
   // The host path that `dos_name` names: its directories found without regard to case (they
   // must exist), and its last part the existing entry that matches, or the name as given when

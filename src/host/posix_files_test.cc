@@ -293,6 +293,9 @@ TEST_F(PosixFilesTest, AnExistingReportIsEmptiedOnlyOnceItIsOpen) {
 // With no memory left, a file call reports DOS's insufficient memory, throws nothing and
 // leaves no descriptor open.
 TEST_F(PosixFilesTest, NoMemoryIsInsufficientMemory) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   put("WC30/ACTIVITY.001", "log");
   fs::create_directories(root_ / "WC30/DISP");
   PosixFiles files(root_.string());

@@ -7,6 +7,7 @@
 #include "host/entry.h"
 #include "host/environment.h"
 #include "host/process.h"
+#include "host/processors.h"
 #include "host/windows_console.h"
 #include "host/windows_files.h"
 #include "report/program_run.h"
@@ -22,6 +23,7 @@ int run_on_host() {
       .display = console.get(),
       .environment = environment,
       .errors_without_display = write_error_output,
+      .processors = usable_processors(),
   });
 }
 

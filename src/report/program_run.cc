@@ -4,11 +4,12 @@
 #include "report/locations.h"
 #include "report/progress_display.h"
 #include "report/report_layout.h"
+#include "scan/scan_threads.h"
 #include "support/termination.h"
 
 namespace actrep {
 
-void run_report(ChannelTable& channels, Console& console, ScanKind scan) {
+void run_report(ChannelTable& channels, Console& console, const LogScanPlan& plan) {
   EventCounts counts;
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog, kLogLabel);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport, kReportLabel);
@@ -16,10 +17,10 @@ void run_report(ChannelTable& channels, Console& console, ScanKind scan) {
   // the host at the operation the screen announces, reading the log or writing the report.
   needing_memory(
       locations::kReadItem, [&] { show_progress(console); }, error_number::kHostOutOfMemory);
-  // The scan's working memory is the memory of the items it reads.
+  // The scan's working memory is the memory of the items it reads, and of its threads and
+  // parts: a thread's failure reaches this one, which raises it.
   needing_memory(locations::kReadItem, [&] {
-    scan_log(scan, channels.reader(kLogChannel, locations::kReadItem), counts,
-             locations::kReadItem);
+    scan_whole_log(channels, kLogChannel, counts, locations::kReadItem, plan);
   });
   needing_memory(
       locations::report_line(1).text, [&] { end_progress(console); },
@@ -38,10 +39,15 @@ int actrep_main(const ProgramHost& host) {
   const struct {
     ChannelTable& channels;
     Console& console;
-    ScanKind scan;
-  } run{channels, console, host.scan};
+    LogScanPlan plan;
+  } run{channels,
+        console,
+        {.threads = scan_threads(host.environment, host.processors),
+         .min_size = host.min_size_for_threads,
+         .part_size = host.part_size,
+         .kind = host.scan}};
   return run_to_end(
-      channels, console, [&run] { run_report(run.channels, run.console, run.scan); },
+      channels, console, [&run] { run_report(run.channels, run.console, run.plan); },
       host.errors_without_display);
 }
 

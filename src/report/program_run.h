@@ -13,6 +13,7 @@
 
 #include "host/host_files.h"
 #include "host/screen.h"
+#include "scan/chunked_scan.h"
 #include "scan/log_scan.h"
 #include "support/console.h"
 #include "support/termination.h"
@@ -28,9 +29,9 @@ inline constexpr ChannelNumber kReportChannel = 2;
 inline constexpr char kLogLabel[] = "the log";
 inline constexpr char kReportLabel[] = "the report";
 
-// The run itself, from the first open to the last close. Throws the RunError of a failing
-// operation.
-void run_report(ChannelTable& channels, Console& console, ScanKind scan = ScanKind::in_stretches);
+// The run itself, from the first open to the last close; the log is scanned as `plan` says.
+// Throws the RunError of a failing operation.
+void run_report(ChannelTable& channels, Console& console, const LogScanPlan& plan = {});
 
 // What the program runs on.
 struct ProgramHost {
@@ -39,7 +40,13 @@ struct ProgramHost {
   std::span<const std::string_view> environment;
   ErrorOutput errors_without_display;
   std::size_t block_size = ChannelTable::kDefaultBlockSize;
-  ScanKind scan = ScanKind::in_stretches;  // by_items only in the benchmarks
+  // The processors the process may run on: with ACTREP_THREADS they give the scan's threads.
+  std::size_t processors = 1;
+  // Logs smaller than this are scanned on one thread; a part of a scan on several is meant to
+  // hold part_size bytes (0: as the log's size gives).
+  std::uint64_t min_size_for_threads = kMinSizeForThreads;
+  std::uint64_t part_size = 0;
+  ScanKind scan = ScanKind::in_stretches;  // by_items only in the benchmarks and the tests
 };
 
 // The whole program: start-up, the run and its end. Returns the exit status, 0 after a

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "report/report_layout.h"
@@ -222,6 +224,10 @@ const char* call_name(Call call) {
       return "write";
     case Call::close:
       return "close";
+    case Call::read_at:
+      return "read_at";
+    case Call::size:
+      return "size";
   }
   return "?";
 }
@@ -277,6 +283,10 @@ CleanRun analyse(const std::vector<MemoryFiles::CallRecord>& calls) {
         break;
       case Call::close:
         location = call.name == kLog ? 1326 : 1332;
+        break;
+      case Call::read_at:
+      case Call::size:
+        ADD_FAILURE() << "a run on one thread reads in order";
         break;
     }
     // The first block of the log is fetched by its opening, but it is a read that fails.
@@ -398,6 +408,92 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
   }
 }
 
+// A run that scans its log on `threads` threads, in parts of `part_size` bytes.
+Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t part_size) {
+  Outcome outcome;
+  const std::string setting = "ACTREP_THREADS=" + std::to_string(threads);
+  const std::string_view environment[] = {setting};
+  outcome.status = actrep_main({
+      .files = host,
+      .display = nullptr,
+      .environment = environment,
+      .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
+      .block_size = 16,
+      .processors = 1,
+      .min_size_for_threads = 0,
+      .part_size = part_size,
+  });
+  return outcome;
+}
+
+// The whole run with the scan on several threads: the report of the run on one, and each
+// positioned read failing in turn ends the run as a failing read of the run on one does.
+TEST(ProgramRun, EveryReadOfEveryPartFailingInTurnEndsTheRunCleanly) {
+  std::string log;
+  for (int line = 0; line < 12; ++line) {
+    log += "Call " + std::to_string(line) + ", Zmodem downloaded\r\n\"Bulletin,\r\nComment\"\r\n";
+    log += line % 3 == 0 ? "--------------\r\nSYSTEM READY\r\n" : "\"quoted\" READY\n";
+  }
+  MemoryFiles one_thread;
+  one_thread.add_file(kLog, log);
+  ASSERT_EQ(run(one_thread, 16).status, 0);
+  const std::string full_report = one_thread.file(kReport).value();
+
+  for (const std::size_t threads : {2, 3, 8}) {
+    for (const std::uint64_t part_size : {1, 50, 300}) {
+      const std::string name =
+          std::to_string(threads) + " threads, parts of " + std::to_string(part_size);
+      MemoryFiles clean;
+      clean.add_file(kLog, log);
+      ASSERT_EQ(run_on_threads(clean, threads, part_size).status, 0) << name;
+      EXPECT_EQ(clean.file(kReport), full_report) << name;
+      std::set<std::uint64_t> offsets;
+      std::size_t size_call = 0;
+      for (std::size_t i = 0; i < clean.calls().size(); ++i) {
+        const MemoryFiles::CallRecord& call = clean.calls()[i];
+        if (call.call == Call::read_at) offsets.insert(call.offset);
+        if (call.call == Call::size) size_call = i;
+      }
+      ASSERT_GT(offsets.size(), log.size() / 16) << name;
+
+      for (const std::uint64_t offset : offsets) {
+        MemoryFiles host;
+        host.add_file(kLog, log);
+        host.add_file(kReport, "yesterday's report");
+        host.fail_read_at(offset, HostStatus::critical(11));
+        const Outcome outcome = run_on_threads(host, threads, part_size);
+        const std::string failing = name + ", read at " + std::to_string(offset);
+        EXPECT_EQ(outcome.status, 72) << failing;
+        EXPECT_EQ(
+            outcome.messages,
+            std::vector<std::string>{"Error 72  at pgm-ctr: 220 \nactrep: cannot read the log "
+                                     "C:\\WC30\\ACTIVITY.001: an input/output error of "
+                                     "the disk\n"})
+            << failing;
+        EXPECT_EQ(host.file(kReport), "") << failing;
+        EXPECT_EQ(host.open_handles(), 0u) << failing;
+      }
+
+      // The first block is still read when the log is opened.
+      MemoryFiles first_block;
+      first_block.add_file(kLog, log);
+      first_block.inject({1, HostStatus::critical(11)});
+      EXPECT_EQ(run_on_threads(first_block, threads, part_size).messages,
+                std::vector<std::string>{"Error 72  at pgm-ctr: 167 \nactrep: cannot read the log "
+                                         "C:\\WC30\\ACTIVITY.001: an input/output error of "
+                                         "the disk\n"})
+          << name;
+
+      // A host that cannot tell the size gets the scan on one thread.
+      MemoryFiles no_size;
+      no_size.add_file(kLog, log);
+      no_size.inject({size_call, HostStatus::dos(31)});
+      EXPECT_EQ(run_on_threads(no_size, threads, part_size).status, 0) << name;
+      EXPECT_EQ(no_size.file(kReport), full_report) << name;
+    }
+  }
+}
+
 // The host as the program sees it, numbering its calls, so that an allocation can be placed:
 // made during a host call, or before the call of that number.
 class WatchedFiles final : public HostFiles {
@@ -423,6 +519,13 @@ class WatchedFiles final : public HostFiles {
     return watch([&] { return host_.close(handle); });
   }
   HostFailure last_failure() const override { return host_.last_failure(); }
+  HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t* got) override {
+    return watch([&] { return host_.read_at(handle, offset, buffer, size, got); });
+  }
+  HostStatus size(HostHandle handle, std::uint64_t* bytes) override {
+    return watch([&] { return host_.size(handle, bytes); });
+  }
 
  private:
   template <typename Call>
@@ -449,6 +552,9 @@ struct AllocationPlace {
 // the location of the operation whose memory it was, or 7 when the host's call needed it; the
 // report is what the host-call table expects of that call failing; no handle stays open.
 TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   const std::string log =
       "Call 1, Zmodem downloaded\r\n"
       "\"Bulletin, Comment\"\r\n"
@@ -544,6 +650,99 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
       }
     }
   }
+}
+
+// Each allocation of a run on several threads made to fail in turn, alone or with every later
+// one. The threads take the parts as they come, so which allocation is whose changes from run
+// to run; every run must still end through the normal end with one message, 14 or 7 (memory
+// of a host call) at the location of one of the run's operations, the report emptied when the
+// failure came while the log was read, and no handle left open; or normally, with the full
+// report, when the one failing allocation was not reached.
+TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
+  std::string log;
+  for (int line = 0; line < 30; ++line) {
+    log += "Call " + std::to_string(line) + ", Zmodem downloaded\r\n\"Bulletin,\r\nComment\"\r\n";
+  }
+  const std::string earlier_report = "yesterday's report";
+  MemoryFiles one_thread;
+  one_thread.add_file(kLog, log);
+  ASSERT_EQ(run(one_thread, 16).status, 0);
+  const std::string full_report = one_thread.file(kReport).value();
+  const std::string_view environment[] = {"ACTREP_THREADS=4"};
+
+  auto run_armed = [&](MemoryFiles& host, std::size_t failing, bool only_that_one) {
+    Outcome outcome{-1, {}};
+    allocation_faults::arm(failing, only_that_one);
+    try {
+      outcome.status = actrep_main({
+          .files = host,
+          .display = nullptr,
+          .environment = environment,
+          .errors_without_display =
+              [&](std::string_view text) {
+                const allocation_faults::Pause pause;
+                outcome.messages.emplace_back(text);
+              },
+          .block_size = 16,
+          .processors = 1,
+          .min_size_for_threads = 0,
+          .part_size = 64,
+      });
+    } catch (...) {
+      ADD_FAILURE() << "an exception escaped the run, allocation " << failing;
+    }
+    return std::pair{outcome, allocation_faults::disarm()};
+  };
+
+  MemoryFiles clean;
+  clean.add_file(kLog, log);
+  clean.add_file(kReport, earlier_report);
+  const auto [clean_outcome, allocations] = run_armed(clean, SIZE_MAX, true);
+  ASSERT_EQ(clean_outcome.status, 0);
+  ASSERT_EQ(clean.file(kReport), full_report);
+  ASSERT_GT(allocations, 40u) << "the run should allocate in its parts";
+
+  std::set<Location> locations = {167, 192, 220, 1326, 1332};
+  locations.insert(std::begin(kWriteLocations), std::end(kWriteLocations));
+  int failed_while_reading = 0;
+  for (const bool only_that_one : {true, false}) {
+    for (std::size_t failing = 0; failing < allocations; ++failing) {
+      const std::string name =
+          "allocation " + std::to_string(failing) + (only_that_one ? "" : " and later");
+      MemoryFiles host;
+      host.add_file(kLog, log);
+      host.add_file(kReport, earlier_report);
+      const Outcome outcome = run_armed(host, failing, only_that_one).first;
+      EXPECT_EQ(host.open_handles(), 0u) << name;
+      if (outcome.status == 0) {
+        EXPECT_TRUE(only_that_one) << name << ": memory that stays used up must end the run";
+        EXPECT_TRUE(outcome.messages.empty()) << name;
+        EXPECT_EQ(host.file(kReport), full_report) << name;
+        continue;
+      }
+      ASSERT_TRUE(outcome.status == 14 || outcome.status == 7) << name << ": " << outcome.status;
+      ASSERT_EQ(outcome.messages.size(), 1u) << name;
+      const std::string prefix = "Error " + std::to_string(outcome.status) + "  at pgm-ctr: ";
+      // The message, then its explanation on a line of its own.
+      const std::string& both = outcome.messages[0];
+      const std::string message = both.substr(0, both.find('\n') + 1);
+      ASSERT_TRUE(message.starts_with(prefix) && message.ends_with(" \n")) << name << ": " << both;
+      EXPECT_TRUE(both.substr(message.size()).starts_with("actrep: ") && both.ends_with("\n"))
+          << name << ": " << both;
+      const Location location = std::stoi(message.substr(prefix.size()));
+      EXPECT_TRUE(locations.contains(location)) << name << ": " << message;
+      if (location == 220) {
+        ++failed_while_reading;
+        EXPECT_EQ(host.file(kReport), "") << name;
+      } else if (location == 167) {
+        EXPECT_EQ(host.file(kReport), earlier_report) << name;
+      }
+    }
+  }
+  EXPECT_GT(failed_while_reading, 20) << "the scan's own allocations should fail the run at 220";
 }
 
 TEST(ProgramRun, NormalRunLeavesABlankScreen) {

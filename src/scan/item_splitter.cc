@@ -13,13 +13,6 @@ static_assert(ItemReader::kPadding >= ItemSplitter::kReadsPast);
 
 constexpr std::size_t kMaxItem = ItemReader::kMaxItem;
 
-bool all_spaces(const char* data, std::size_t begin, std::size_t end) {
-  for (std::size_t i = begin; i < end; ++i) {
-    if (data[i] != ' ') return false;
-  }
-  return true;
-}
-
 // Where the items that begin at `starts` have their first byte that is not a space, given the
 // spaces of the window, and whether a run of spaces that an item began runs on to the window's
 // end (so that the item open at the next window's first byte has had only spaces so far).
@@ -60,6 +53,7 @@ ItemSplitter::split_windows_with_bmi(const char* data, std::size_t size) {
 #endif
 
 inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::size_t size) {
+  cap_count_ = 0;
   // Kept in locals, so that the stores to the masks cannot make the compiler reload them.
   std::size_t item_start = 0;
   std::uint64_t key = fresh_key();
@@ -85,31 +79,23 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
       ends = quoted.ends;
       next_blank = quoted.blank;
     }
-    if (!simple) {
-      // A quoted item that is not simple: walk window by window until every separator ends an
-      // item again.
-      Walk walk{item_start, Phase::open, 0};
+    // Only the item open at the window's first byte can reach the length cap here, and only if
+    // it began 255 bytes before the window's end or earlier. Such a window, and one with a
+    // quoted item that is not simple, is walked item by item, until every separator ends an
+    // item again.
+    if (!simple || end - item_start >= kMaxItem) {
+      Walk walk{item_start, Phase::open, blank ? kNotBegun : first_nonspace(item_start)};
       for (;;) {
         const std::size_t walk_end = std::min(size, window * kWindow + kWindow);
-        if (!walk_window(data, window, walk_end, walk)) return {walk.item_start, true};
+        walk_window(data, window, walk_end, walk);
         key += static_cast<unsigned>(std::popcount(ends_[window]));
-        if (walk.phase == Phase::open) {
-          blank = all_spaces(data, walk.item_start, walk_end);
-          break;
-        }
-        if (++window * kWindow >= size) return {walk.item_start, false};
+        if (walk.phase == Phase::open) break;
+        if (++window * kWindow >= size) return {walk.item_start};
         open_key_[window] = key;
       }
       item_start = walk.item_start;
+      blank = walk.content == kNotBegun;
       continue;
-    }
-    // Each of `ends` ends an item; the first ends the one open at the window's first byte,
-    // which can reach the length cap only if it has spanned most of the cap already. (The bits
-    // or'ed in spare the counts a test for zero.)
-    if (base - item_start > kMaxItem - kWindow) {
-      const std::size_t first_end =
-          std::min(base + std::countr_zero(ends | std::uint64_t{1} << 63) + (ends == 0), end);
-      if (first_end - item_start > kMaxItem) return {item_start, true};
     }
     const std::size_t last_start = base + kWindow - std::countl_zero(ends | 1);
     item_start = ends != 0 ? last_start : item_start;
@@ -117,7 +103,22 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     blank = next_blank;
     ends_[window] = ends;
   }
-  return {item_start, false};
+  return {item_start};
+}
+
+std::size_t ItemSplitter::first_nonspace(std::size_t from) const {
+  std::size_t window = from / kWindow;
+  std::uint64_t other = ~spaces_[window] & ~std::uint64_t{0} << (from % kWindow);
+  while (other == 0) other = ~spaces_[++window];
+  return window * kWindow + std::countr_zero(other);
+}
+
+void ItemSplitter::take_cap(std::size_t cap, std::uint64_t& ends, std::size_t base, Walk& walk) {
+  ends |= std::uint64_t{1} << (cap - 1 - base);
+  caps_[cap_count_++] = static_cast<std::uint32_t>(cap);
+  walk.phase = Phase::open;
+  walk.item_start = cap;
+  walk.content = kNotBegun;
 }
 
 inline ItemSplitter::QuotedItem ItemSplitter::take_quoted_item(std::uint64_t opening,
@@ -142,68 +143,79 @@ inline ItemSplitter::QuotedItem ItemSplitter::take_quoted_item(std::uint64_t ope
           (separators >> 63 | std::uint64_t{later.blank_at_end}) != 0};
 }
 
-std::uint64_t ItemSplitter::opening_marks(const char* data, std::size_t window, std::size_t i,
-                                          std::size_t item_start) const {
-  const std::size_t base = window * kWindow;
-  const std::uint64_t from_i = ~std::uint64_t{0} << (i - base);
-  const std::uint64_t spaces = spaces_[window];
-  // Where items begin: after each separator, and at i when the item open there has had only
-  // spaces so far.
-  const std::uint64_t at_i = all_spaces(data, item_start, i) ? std::uint64_t{1} << (i - base) : 0;
-  const std::uint64_t starts = (ends_[window] << 1 | at_i) & from_i;
-  return first_nonspace_bytes(starts, spaces).first & quotes_[window] & from_i;
-}
-
-bool ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk) {
+void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk) {
   const std::size_t base = window * kWindow;
   const std::uint64_t separators = ends_[window];
   const std::uint64_t quotes = quotes_[window];
+  const std::uint64_t spaces = spaces_[window];
   std::uint64_t ends = 0;
-  // The bits of the window's bytes at and after position i.
-  auto from = [base](std::size_t i) { return ~std::uint64_t{0} << (i - base); };
+  // The bits of the window's bytes at and after position i, and before the end.
+  const std::uint64_t in_window = valid_bits(end - base);
+  auto from = [base, in_window](std::size_t i) {
+    return ~std::uint64_t{0} << (i - base) & in_window;
+  };
+  auto first_of = [base](std::uint64_t bits) {
+    return bits != 0 ? base + std::countr_zero(bits) : ~std::size_t{0};
+  };
 
   std::size_t i = base;
   while (i < end) {
     switch (walk.phase) {
       case Phase::open: {
-        // Every separator before the next opening mark ends an item; a mark in mid-item is
-        // data.
-        const std::uint64_t opening = opening_marks(data, window, i, walk.item_start);
-        const std::uint64_t before = opening != 0 ? (opening & -opening) - 1 : ~std::uint64_t{0};
-        const std::uint64_t taken = separators & from(i) & before;
-        if (taken != 0) {
-          if (base + std::countr_zero(taken) - walk.item_start > kMaxItem) return false;
-          ends |= taken;
-          walk.item_start = base + kWindow - std::countl_zero(taken);
+        if (walk.content == kNotBegun) {
+          // Spaces before the item are skipped; a quotation mark at its first other byte opens
+          // a quoted item.
+          const std::size_t first = first_of(~spaces & from(i));
+          if (first >= end) {
+            i = end;
+            break;
+          }
+          if ((quotes >> (first - base) & 1) != 0) {
+            walk.phase = Phase::quoted;
+            walk.content = first + 1;
+            i = first + 1;
+            break;
+          }
+          walk.content = first;
+          i = first;
         }
-        if (opening == 0) {
-          if (taken == 0 && end - walk.item_start > kMaxItem) return false;
+        // A plain item ends at its first separator, or when 255 bytes have been taken.
+        const std::size_t cap = walk.content + kMaxItem;
+        const std::size_t separator = first_of(separators & from(i));
+        if (separator < cap) {
+          ends |= std::uint64_t{1} << (separator - base);
+          walk.item_start = separator + 1;
+          walk.content = kNotBegun;
+          i = separator + 1;
+        } else if (cap <= end) {
+          take_cap(cap, ends, base, walk);
+          i = cap;
+        } else {
           i = end;
-          break;
         }
-        walk.phase = Phase::quoted;
-        walk.content = base + std::countr_zero(opening) + 1;
-        i = walk.content;
         break;
       }
       case Phase::quoted: {
-        const std::uint64_t closing = quotes & from(i);
-        if (closing == 0) {
-          if (end - walk.content >= kMaxItem) return false;
+        // A quoted item ends at the closing mark, or when 255 bytes have been taken.
+        const std::size_t cap = walk.content + kMaxItem;
+        const std::size_t closing = first_of(quotes & from(i));
+        if (closing < cap) {
+          ends |= std::uint64_t{1} << (closing - base);
+          walk.phase = Phase::after_quote;
+          i = closing + 1;
+        } else if (cap <= end) {
+          take_cap(cap, ends, base, walk);
+          i = cap;
+        } else {
           i = end;
-          break;
         }
-        const std::size_t c = base + std::countr_zero(closing);
-        if (c - walk.content >= kMaxItem) return false;
-        ends |= std::uint64_t{1} << (c - base);
-        walk.phase = Phase::after_quote;
-        i = c + 1;
         break;
       }
       case Phase::after_quote: {
         while (i < end && (data[i] == ' ' || data[i] == '\t')) ++i;
         if (i == end) break;
         walk.phase = Phase::open;
+        walk.content = kNotBegun;
         if (separators >> (i - base) & 1) {
           ends |= std::uint64_t{1} << (i - base);
           ++i;
@@ -214,8 +226,9 @@ bool ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
       }
     }
   }
+  // read_item may as well begin after the spaces that an item has had so far.
+  if (walk.phase == Phase::open && walk.content == kNotBegun) walk.item_start = end;
   ends_[window] = ends;
-  return true;
 }
 
 }  // namespace actrep

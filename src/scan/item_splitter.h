@@ -3,12 +3,17 @@
 // The splitter takes a stretch of the reader's block that begins where read_item would begin,
 // finds its separators (comma, CR, LF) and quotation marks with vector code, and walks the
 // result to mark, window by window, every byte that ends an item: a separator outside a
-// quoted item, or the mark that closes a quoted item. It takes every item that is simple: a
-// plain item that a separator ends within 255 bytes, or a quoted item whose closing mark comes
-// within 255 bytes and is followed, after spaces and tabs, by a separator or by the next item.
-// It stops at the first item that comes near the 255-byte cap, and at the item that the end of
-// the stretch cuts. That point, the frontier, is always one where read_item may begin: the
-// stopped item and all after it are left to read_item, which splits exactly.
+// quoted item, the mark that closes a quoted item, or the last byte of an item that the
+// 255-byte cap ends. Windows whose items are all simple (plain items that a separator ends, or
+// quoted items closed within the window and followed, after spaces, by a separator) are taken
+// from the masks alone; a window with any other quoted item, or one where an item may reach
+// the cap, is walked item by item, exactly as read_item splits. The split ends at the item
+// that the end of the stretch cuts. That point, the frontier, is always one where read_item
+// may begin: the cut item and all after it are left to the next stretch, or to read_item.
+//
+// Where the cap ends an item, the next one begins at the very next byte (after its own
+// leading spaces): the split lists those places, the caps, since a keyword that the raw bytes
+// hold across one lies in no item.
 //
 // Every item before the frontier has a key, a number that no other item has: the count of the
 // bytes that end items before it in its stretch, above a serial number of the split. Keys grow
@@ -40,8 +45,9 @@ class ItemSplitter {
 
   struct Result {
     std::size_t frontier;  // every item before it is taken; read_item may begin here
-    bool stopped;          // the item at the frontier is not simple; false: the stretch cut it
   };
+  // The most caps a stretch can hold: each lies 255 bytes or more after the one before.
+  static constexpr std::size_t kMaxCaps = kMaxStretch / 255 + 1;
 
   // Splits data[0, size), where read_item would begin an item; size <= kMaxStretch, and
   // kReadsPast readable bytes follow.
@@ -60,6 +66,11 @@ class ItemSplitter {
     return open_key_[window] + static_cast<unsigned>(std::popcount(below));
   }
 
+  // Where the cap ended items in the last split, in order: each the position of the first
+  // byte after an item that 255 bytes made; at or before the frontier.
+  const std::uint32_t* caps() const { return caps_.data(); }
+  std::size_t cap_count() const { return cap_count_; }
+
   // A key that no item of any split has, for an item that read_item splits.
   std::uint64_t fresh_key() { return next_serial_++ << kSerialShift; }
 
@@ -77,8 +88,11 @@ class ItemSplitter {
   struct Walk {
     std::size_t item_start;  // where read_item would begin the item being taken
     Phase phase;
+    // Where the item's bytes begin (after the opening mark of a quoted one), from which the
+    // cap counts; kNotBegun for an open item that has had only spaces so far.
     std::size_t content;
   };
+  static constexpr std::size_t kNotBegun = ~std::size_t{0};
 
   // A window's quoted item as take_quoted_item finds it: whether it is simple; if so, the
   // window's item ends, and whether the item open at the next window's first byte has had only
@@ -95,13 +109,13 @@ class ItemSplitter {
   // window opens with a mark.
   static QuotedItem take_quoted_item(std::uint64_t opening, std::uint64_t separators,
                                      std::uint64_t quotes, std::uint64_t spaces);
-  // The opening quotation marks of the window at and after position i, where an item that
-  // began at item_start is open.
-  std::uint64_t opening_marks(const char* data, std::size_t window, std::size_t i,
-                              std::size_t item_start) const;
-  // The walk through a window that holds an opening mark, or that a quoted item reaches.
-  // False when it stops.
-  bool walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk);
+  // The first byte at or after `from` that is not a space; there is one before the window
+  // being split.
+  std::size_t first_nonspace(std::size_t from) const;
+  // The walk through a window, item by item.
+  void walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk);
+  // Ends the walk's item at the cap, before position `cap` of the window at `base`.
+  void take_cap(std::size_t cap, std::uint64_t& ends, std::size_t base, Walk& walk);
 
   SimdLevel level_;
   std::uint64_t next_serial_ = 0;
@@ -112,6 +126,8 @@ class ItemSplitter {
   std::array<std::uint64_t, kWindows> quotes_{};
   std::array<std::uint64_t, kWindows> spaces_{};
   std::array<std::uint64_t, kWindows> open_key_{};
+  std::array<std::uint32_t, kMaxCaps> caps_{};
+  std::size_t cap_count_ = 0;
 };
 
 }  // namespace actrep

@@ -42,6 +42,26 @@ std::vector<Item> reference_items(const std::string& log) {
   return items;
 }
 
+// Where the cap ends items of `log`: the positions right after each item that 255 bytes made
+// without a separator or a closing mark.
+std::vector<std::size_t> reference_caps(const std::string& log) {
+  StringSource source(log);
+  ItemReader reader(source, log.size() + 1);
+  reader.start(0);
+  const char* const origin = reader.unread_block().data;
+  std::vector<std::size_t> caps;
+  do {
+    const auto item = reader.read_item(0);
+    const auto after = static_cast<std::size_t>(reader.unread_block().data - origin);
+    // A block of the whole log: the item is a view into it.
+    if (item && item->size() == ItemReader::kMaxItem &&
+        static_cast<std::size_t>(item->data() - origin) + item->size() == after) {
+      caps.push_back(after);
+    }
+  } while (!reader.at_end(0));
+  return caps;
+}
+
 std::vector<std::string> texts(const std::vector<Item>& items) {
   std::vector<std::string> result;
   for (const Item& item : items) result.push_back(item.text);
@@ -50,8 +70,8 @@ std::vector<std::string> texts(const std::vector<Item>& items) {
 
 // Splits the first `size` bytes of `log` and checks the result against read_item: every item
 // before the frontier has one key for all its bytes, keys grow from item to item, no item
-// straddles the frontier, and read_item begun at the frontier gives the items that read_item
-// gives from there on.
+// straddles the frontier, read_item begun at the frontier gives the items that read_item
+// gives from there on, and the caps listed are those that read_item meets before the frontier.
 ItemSplitter::Result check_split(SimdLevel level, const std::string& log, std::size_t size) {
   std::string bytes = log;
   bytes.append(ItemSplitter::kReadsPast, '"');
@@ -81,44 +101,77 @@ ItemSplitter::Result check_split(SimdLevel level, const std::string& log, std::s
     }
   }
   EXPECT_EQ(texts(reference_items(log.substr(result.frontier))), texts(after)) << where;
+  std::vector<std::size_t> caps;
+  for (const std::size_t cap : reference_caps(log)) {
+    if (cap <= result.frontier) caps.push_back(cap);
+  }
+  EXPECT_EQ(std::vector<std::size_t>(splitter.caps(), splitter.caps() + splitter.cap_count()), caps)
+      << where;
   return result;
 }
 
-TEST(ItemSplitter, TakesSimpleItemsAndStopsAtTheRest) {
+TEST(ItemSplitter, TakesEveryItemBeforeTheOneTheStretchCuts) {
+  const std::string x250(250, 'x');
   const std::string x254(254, 'x');
   struct Case {
     std::string log;
     std::size_t frontier;
-    bool stopped;
   };
   const Case cases[] = {
-      {"one\r\ntwo\r\n", 10, false},
-      {"one\r\ntwo", 5, false},  // the end of the stretch cuts "two"
-      {"a, b ,c\r\n", 9, false},
-      {"  \"q,1\"  x,y\r\n", 14, false},
-      {"ab\"cd\",e\r\n", 10, false},    // a mark in mid-item is data
-      {"\"ab\" cd\r\n", 9, false},      // the next item begins after the mark
-      {"\"a\"\t \"b\",c,", 11, false},  // and may be quoted itself
-      {"x,\"open\r\nquote\"\r\n", 17, false},
-      {"x,\"abc\r\n", 2, false},  // no closing mark yet
-      {"x,\"abc\"  ", 2, false},  // what follows the mark not yet seen
-      {"\tx,y", 3, false},
-      {x254 + "x,y,", 258, false},       // 255 bytes: the cap and the comma agree
-      {"x," + x254 + "xx,y,", 2, true},  // 256 bytes: stops at the long item
-      {"  " + x254 + "xx,y,", 0, true},  // even when spaces would shorten it
-      {"x,\"" + x254 + "\",y,", 261, false},
-      {"x,\"" + x254 + "x\",y,", 2, true},
-      {"x," + std::string(300, 'y'), 2, true},
-      {"x," + std::string(250, 'x') + "\"xxxx,y,", 260, false},  // marks in mid-item, 255 bytes
-      {"x," + std::string(250, 'x') + "\"xxxxx,y,", 2, true},    // and 256 bytes
-      {"", 0, false},
+      {"one\r\ntwo\r\n", 10},
+      {"one\r\ntwo", 5},  // the end of the stretch cuts "two"
+      {"a, b ,c\r\n", 9},
+      {"  \"q,1\"  x,y\r\n", 14},
+      {"ab\"cd\",e\r\n", 10},    // a mark in mid-item is data
+      {"\"ab\" cd\r\n", 9},      // the next item begins after the mark
+      {"\"a\"\t \"b\",c,", 11},  // and may be quoted itself
+      {"x,\"open\r\nquote\"\r\n", 17},
+      {"x,\"abc\r\n", 2},  // no closing mark yet
+      {"x,\"abc\"  ", 2},  // what follows the mark not yet seen
+      {"\tx,y", 3},
+      // The length cap: 255 bytes end an item, and the next begins at the next byte.
+      {x254 + "x,y,", 258},                 // the cap, then an empty item that the comma ends
+      {"x," + x254 + "xx,y,", 261},         // 256 bytes: "x" is an item of its own
+      {"  " + x254 + "xx,y,", 261},         // counted after the leading spaces
+      {"x," + std::string(300, 'y'), 257},  // the stretch cuts the item after the cap
+      {"x,\"" + x254 + "\",y,", 261},
+      {"x,\"" + x254 + "x\",y,", 258},  // the closing mark opens a quoted item after the cap
+      {"x,\"" + x254 + "xx  \"Zmodem\",", 270},  // the spaces after a quoted cap are skipped
+      {"x," + x250 + "\"xxxx,y,", 260},          // marks in mid-item, 255 bytes
+      {"x," + x250 + "\"xxxxx,y,", 261},         // and 256 bytes
+      {std::string(700, '\0') + ",", 701},       // caps at 255 and 510
+      {std::string(3000, ' ') + "x,", 3002},     // spaces before an item count for nothing
+      {std::string(3000, ' ') + x254 + "xyz", 3255},
+      {"\"a\"" + std::string(300, ' '), 0},  // a quoted item whose trailing spaces go on
+      {"", 0},
   };
   for (SimdLevel level : available_simd_levels()) {
     for (const Case& c : cases) {
       const ItemSplitter::Result result = check_split(level, c.log, c.log.size());
       EXPECT_EQ(result.frontier, c.frontier)
           << simd_level_name(level) << ", ‹" << show(c.log) << "›";
-      EXPECT_EQ(result.stopped, c.stopped) << simd_level_name(level) << ", ‹" << show(c.log) << "›";
+    }
+  }
+}
+
+// Long items, runs of spaces and quoted items cut anywhere: the caps fall in every place of a
+// window and of a stretch.
+TEST(ItemSplitter, AgreesWithReadItemOnLongItems) {
+  std::mt19937 random(5);
+  const std::string_view pieces[] = {"x", "\0", " ", "  ", "\"", ",", "\r\n", "-", "\t", "Zmodem"};
+  for (int round = 0; round < 300; ++round) {
+    std::string log;
+    const std::size_t length = 200 + random() % 3000;
+    while (log.size() < length) {
+      const std::string_view piece = pieces[random() % std::size(pieces)];
+      const std::size_t copies = random() % 4 == 0 ? 1 + random() % 400 : 1;
+      for (std::size_t k = 0; k < copies; ++k) log += piece;
+      if (random() % 3 == 0) log.append(random() % 300, piece[0] == '"' ? 'q' : piece[0]);
+    }
+    const std::size_t size = round % 2 == 0 ? log.size() : random() % (log.size() + 1);
+    for (SimdLevel level : available_simd_levels()) {
+      check_split(level, log, size);
+      if (::testing::Test::HasFailure()) return;
     }
   }
 }

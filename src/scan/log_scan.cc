@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,15 @@ constexpr bool only_calls_depend_on_order() {
 }
 static_assert(only_calls_depend_on_order());
 
+// What a rule on calls that an item fires does to a further calls count.
+void apply_calls_rule(std::uint64_t& calls, std::size_t rule) {
+  if (rule == kHyphenRule) {
+    ++calls;
+  } else if (calls > 1) {
+    --calls;
+  }
+}
+
 // Credits keywords to items: each rule at most once per item (an item is known by its key),
 // and the two rules on calls in table order within each item. Keywords come in order of
 // position, so the keywords of one item come one after another: the tally keeps the rules that
@@ -39,8 +49,11 @@ static_assert(only_calls_depend_on_order());
 // stretch.
 class Tally {
  public:
-  explicit Tally(EventCounts& counts)
-      : counts_(counts), calls_log_(keyword_hit_room(ItemSplitter::kMaxStretch)) {}
+  Tally(EventCounts& counts, std::span<std::uint64_t> more_calls)
+      : counts_(counts),
+        more_calls_(more_calls),
+        calls_log_(std::make_unique_for_overwrite<std::uint64_t[]>(
+            keyword_hit_room(ItemSplitter::kMaxStretch))) {}
 
   // Credits the keywords at the candidates of a stretch that `splitter` has split, those
   // before its frontier.
@@ -86,7 +99,7 @@ class Tally {
     std::uint64_t item = item_;
     unsigned fired = fired_;
     std::size_t logged = 0;
-    std::uint64_t* const log = calls_log_.data();
+    std::uint64_t* const log = calls_log_.get();
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t position = candidates[i];
       // No keyword that begins before the frontier crosses it: no test of its length.
@@ -129,25 +142,67 @@ class Tally {
   // The rules on calls of the item collected last, in table order.
   void apply_calls() {
     for (std::size_t rule : {kHyphenRule, kReadyRule}) {
-      if ((calls_rules_ >> rule & 1) != 0) apply_rule(counts_, keyword_rules[rule]);
+      if ((calls_rules_ >> rule & 1) == 0) continue;
+      apply_rule(counts_, keyword_rules[rule]);
+      for (std::uint64_t& calls : more_calls_) apply_calls_rule(calls, rule);
     }
     calls_rules_ = 0;
   }
 
   EventCounts& counts_;
+  std::span<std::uint64_t> more_calls_;
   std::uint64_t item_ = kNoKey;  // the key of the item credited last
   unsigned fired_ = 0;           // the rules it has fired, kNoKeyword's bit among them
   // How often each rule fired (kNoKeyword's count is not used).
   std::array<std::uint64_t, kNoKeyword + 1> added_{};
-  std::vector<std::uint64_t> calls_log_;  // key << 1 | (rule == kReadyRule)
+  // key << 1 | (rule == kReadyRule). Left uninitialized, as the candidates are: only the
+  // entries a stretch writes are ever read, and untouched pages cost no memory.
+  std::unique_ptr<std::uint64_t[]> calls_log_;
   std::uint64_t calls_key_ = kNoKey;
   unsigned calls_rules_ = 0;
 };
 
-void scan_in_stretches(ItemReader& reader, EventCounts& counts, Location at, SimdLevel level) {
+// The longest keyword.
+constexpr std::size_t longest_keyword() {
+  std::size_t longest = 0;
+  for (const KeywordRule& rule : keyword_rules) longest = std::max(longest, rule.keyword.size());
+  return longest;
+}
+
+// Where the cap ended an item, the raw bytes may hold a keyword that lies in no item: one that
+// begins before the cap and ends after it is dropped. And a run of hyphens that a cap splits
+// goes on in the next item as a run of its own, whose first byte the pass did not make a
+// candidate: it becomes one. Writes the candidates kept and added, in order, to `out` and
+// returns how many; `count` candidates, all before the frontier.
+std::size_t settle_caps(const char* stretch, const std::uint32_t* candidates, std::size_t count,
+                        const ItemSplitter& splitter, std::size_t frontier, std::uint32_t* out) {
+  std::size_t kept = 0;
+  std::size_t next = 0;
+  for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
+    const std::uint32_t cap = splitter.caps()[k];
+    for (; next < count && candidates[next] < cap; ++next) {
+      const std::uint32_t position = candidates[next];
+      if (cap - position < longest_keyword() &&
+          position + keyword_length(keyword_at(stretch, position)) > cap) {
+        continue;
+      }
+      out[kept++] = position;
+    }
+    if (cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-') out[kept++] = cap;
+  }
+  for (; next < count; ++next) out[kept++] = candidates[next];
+  return kept;
+}
+
+void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
+                       Location at, SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
-  std::vector<std::uint32_t> candidates(keyword_hit_room(ItemSplitter::kMaxStretch));
-  const auto tally = std::make_unique<Tally>(counts);
+  const auto candidates =
+      std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(ItemSplitter::kMaxStretch));
+  // The candidates once the caps are settled: those kept, and one more for each cap at most.
+  const auto settled = std::make_unique_for_overwrite<std::uint32_t[]>(
+      keyword_hit_room(ItemSplitter::kMaxStretch) + ItemSplitter::kMaxCaps);
+  const auto tally = std::make_unique<Tally>(counts, more_calls);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
     const ItemReader::Block block = reader.unread_block();
@@ -158,13 +213,20 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts, Location at, Sim
       // One pass over the bytes finds the candidates and fills the splitter's masks.
       const ItemClassMasks classes = splitter->classes();
       std::size_t found =
-          find_candidates_and_classes(level, stretch, size, candidates.data(), classes);
+          find_candidates_and_classes(level, stretch, size, candidates.get(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      tally->credit_stretch(level, stretch, candidates.data(), found, *splitter);
+      const std::uint32_t* credited = candidates.get();
+      if (splitter->cap_count() != 0) {
+        found = settle_caps(stretch, credited, found, *splitter, split.frontier, settled.get());
+        credited = settled.get();
+      }
+      tally->credit_stretch(level, stretch, credited, found, *splitter);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
-      if (split.stopped || block_done) break;
+      // A stretch that took nothing holds a single item, one that a quotation mark closes and
+      // spaces and tabs follow beyond the stretch: read_item takes it.
+      if (block_done || split.frontier == 0) break;
     }
     reader.skip(taken);
     // Then one item the exact way; after it the splitter may begin again.
@@ -179,20 +241,30 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts, Location at, Sim
 }  // namespace
 
 void scan_log(ItemReader& reader, EventCounts& counts, Location at, SimdLevel level) {
-  scan_in_stretches(reader, counts, at, level);
+  scan_in_stretches(reader, counts, {}, at, level);
 }
 
 void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts, Location at) {
-  if (kind == ScanKind::by_items) return scan_log_by_items(reader, counts, at);
-  scan_log(reader, counts, at);
+  scan_log(kind, reader, counts, {}, at);
 }
 
-void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at) {
+void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
+              std::span<std::uint64_t> more_calls, Location at, SimdLevel level) {
+  if (kind == ScanKind::in_stretches)
+    return scan_in_stretches(reader, counts, more_calls, at, level);
   do {
     if (const std::optional<std::string_view> item = reader.read_item(at)) {
       count_item(counts, *item);
+      for (const std::size_t rule : {kHyphenRule, kReadyRule}) {
+        if (item->find(keyword_rules[rule].keyword) == std::string_view::npos) continue;
+        for (std::uint64_t& calls : more_calls) apply_calls_rule(calls, rule);
+      }
     }
   } while (!reader.at_end(at));
+}
+
+void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at) {
+  scan_log(ScanKind::by_items, reader, counts, {}, at);
 }
 
 }  // namespace actrep

@@ -15,24 +15,30 @@
 //     |
 //     v
 //   item ends (ItemSplitter, item_splitter.h): the masks walked into the bytes that end
-//   items, and a key for each item; stops at the frontier, the first item it cannot take
+//   items, the length cap's among them, and a key for each item; stops at the frontier, the
+//   item that the end of the stretch cuts
 //     |
 //     v
-//   credits (Tally, here): each candidate compared with its one keyword (keyword_at) and
-//   credited to the item that holds it, once per item and rule
+//   credits (Tally, here): the candidates that a cap cuts dropped, one added where a cap
+//   splits a run of hyphens; each compared with its one keyword (keyword_at) and credited to
+//   the item that holds it, once per item and rule
 //     |
 //     v
-//   from the frontier, one item by read_item, matched whole (rules_in_item); then the next
-//   stretch
+//   the next stretch from the frontier; at the end of the block, one item by read_item,
+//   matched whole (rules_in_item)
 //
 // Within an item the rules keep their table order: the "READY" rule sees calls as the hyphens'
-// rule left them for that item. Whatever the splitter does not take (an item near the length
-// cap, one that straddles two blocks) is read with read_item and matched whole.
+// rule left them for that item. What the splitter does not take (an item that straddles two
+// blocks, or a quoted one whose trailing spaces and tabs outrun a stretch) is read with
+// read_item and matched whole.
 //
 // The reads are those of the item-by-item loop: the same blocks, in the same order, each
 // failure raised at `at`.
 #ifndef ACTREP_SCAN_LOG_SCAN_H_
 #define ACTREP_SCAN_LOG_SCAN_H_
+
+#include <cstdint>
+#include <span>
 
 #include "report/event_counts.h"
 #include "scan/simd_level.h"
@@ -52,6 +58,13 @@ void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at);
 // the program with the item-by-item loop, to measure the scan against it.
 enum class ScanKind { in_stretches, by_items };
 void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts, Location at);
+
+// Either, following the calls counter from further values as well: the rules on calls change
+// each of `more_calls` as they change counts.calls. (A part of the log scanned apart, whose
+// calls count at its start is not known yet, is scanned from several.)
+void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
+              std::span<std::uint64_t> more_calls, Location at,
+              SimdLevel level = best_simd_level());
 
 }  // namespace actrep
 

@@ -138,6 +138,48 @@ TEST(LogScan, AgreesOverManyStretches) {
   }
 }
 
+// Long lines, as a runaway line or a block of NUL bytes gives, where the length cap ends most
+// items: keywords and runs of hyphens at every distance from a cap, runs of spaces before
+// items, quoted items that the cap ends (whose closing mark then opens the next).
+TEST(LogScan, AgreesWithTheItemByItemLoopOnLongLines) {
+  const std::string h14(14, '-');
+  struct Kind {
+    const char* name;
+    std::string unit;  // repeated, with a shift of 0 to 300 bytes in front
+  };
+  const Kind kinds[] = {
+      {"NUL bytes", std::string(5000, '\0') + "\r\n"},
+      {"text", "Zmodem downloaded then READY at 2400 baud; "},
+      {"hyphens", std::string(40, '-') + "x" + std::string(300, '-') + "READY" + h14},
+      {"keywords", "DROPPINGZmodemReadyREADYNew userXmodemBulletin" + h14},
+      {"spaces", std::string(700, ' ') + "Zmodem" + std::string(260, ' ') + "x" + h14 + ","},
+      {"quotes", "\"Zmodem\"\"\"x\"  \"READY, \r\n" + std::string(250, 'y') + "\"\"Bulletin"},
+      {"quoted caps", "\"" + std::string(255, 'q') + "\"Zmodem\"" + std::string(240, 'r') + h14},
+      {"tabs after quotes", "\"a\"" + std::string(300, '\t') + "Zmodem\"b\"  \t\t,READY"},
+      // more spaces after a closing mark than a stretch holds
+      {"a long run after a quote", "\"a\"" + std::string(20'000, ' ') + "Zmodem\r\n"},
+  };
+  std::mt19937 random(31);
+  for (const Kind& kind : kinds) {
+    for (int round = 0; round < 6; ++round) {
+      std::string log(random() % 300, round % 2 == 0 ? 'x' : ' ');
+      while (log.size() < 12'000) log += kind.unit;
+      for (std::uint64_t calls : {0, 3}) {
+        EventCounts start;
+        start.calls = calls;
+        for (std::size_t block : {std::size_t{61}, std::size_t{4096}, std::size_t{65536}}) {
+          const Outcome expected = scan(log, block, std::nullopt, start);
+          for (SimdLevel level : available_simd_levels()) {
+            ASSERT_EQ(scan(log, block, level, start), expected)
+                << kind.name << ", shift " << round << ", " << simd_level_name(level) << ", block "
+                << block << ", calls " << calls;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(LogScan, ReadFailuresAreRaisedAsByTheItemByItemLoop) {
   std::mt19937 random(29);
   const std::string log = test_logs::random_log(random, 1000);

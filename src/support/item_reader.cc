@@ -17,6 +17,7 @@ ItemReader::ItemReader(ByteSource& source, std::size_t block_size)
 void ItemReader::start(Location at) { refill(at); }
 
 bool ItemReader::refill(Location at) {
+  block_offset_ += end_;
   pos_ = end_ = 0;
   if (eof_) return false;
   const std::size_t got = source_.read_block(buffer_, block_size_, at);
@@ -28,6 +29,7 @@ bool ItemReader::refill(Location at) {
   if (const void* mark = std::memchr(buffer_, kEndOfData, got)) {
     end_ = static_cast<const char*>(mark) - buffer_;
     eof_ = true;
+    at_mark_ = true;
   } else {
     end_ = got;
   }
@@ -97,6 +99,7 @@ std::string_view ItemReader::finish_item() {
 std::optional<std::string_view> ItemReader::read_item(Location at) {
   if (end_told_) throw RunError{error_number::kReadPastEnd, at};
   held_ = piece_start_ = piece_stop_ = 0;
+  const std::uint64_t start = block_offset_ + pos_;
   for (;;) {
     if (!fill(at)) return std::nullopt;  // only spaces were left
     if (buffer_[pos_] != ' ') break;
@@ -114,8 +117,13 @@ std::optional<std::string_view> ItemReader::read_item(Location at) {
       while (fill(at) && (buffer_[pos_] == ' ' || buffer_[pos_] == '\t')) ++pos_;
       if (pos_ < end_) take_separator(at);
       break;
-    case Ending::cap:          // the next byte stays unread and begins the next item
-    case Ending::end_of_data:  // the data ends the item
+    case Ending::cap:  // the next byte stays unread and begins the next item
+      break;
+    case Ending::end_of_data:  // the data ends the item, unless only this part of it ends
+      if (!at_mark_ && source_.ends_a_part()) {
+        cut_item_ = start;
+        return std::nullopt;
+      }
       break;
   }
   return finish_item();

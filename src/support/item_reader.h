@@ -31,6 +31,10 @@ class ByteSource {
   // Reads the next bytes into `buffer`: how many, 0 at the end of the file. A failing read
   // throws its RunError at `at`.
   virtual std::size_t read_block(char* buffer, std::size_t size, Location at) = 0;
+  // Whether the bytes, once read_block has given 0, stopped short of the end of the data: at
+  // the end of a part of the file that a line end closes, the rest of the data read by
+  // another reader. An item that such an end cuts is not delivered (ItemReader::cut_item).
+  virtual bool ends_a_part() const { return false; }
 };
 
 class ItemReader {
@@ -68,6 +72,15 @@ class ItemReader {
   // Marks the first `count` bytes of unread_block() as read. The caller ends them where the
   // next read_item() may begin: where an item would begin, or after a separator.
   void skip(std::size_t count) { pos_ += count; }
+  // Where the next unread byte lies, counted from the first byte the source gave.
+  std::uint64_t position() const { return block_offset_ + pos_; }
+
+  // When the source ends a part, and the end of its bytes came inside an item: where
+  // read_item began that item, counted from the first byte the source gave. The item was not
+  // delivered, and the reader is at its end.
+  std::optional<std::uint64_t> cut_item() const { return cut_item_; }
+  // Whether a Ctrl-Z has ended the data.
+  bool ended_at_mark() const { return at_mark_; }
 
  private:
   enum class Ending { comma_or_line_end, closing_quote, cap, end_of_data };
@@ -88,11 +101,14 @@ class ItemReader {
   ByteSource& source_;
   std::size_t block_size_;
   std::vector<char> storage_;
-  char* buffer_;         // block_size_ bytes, then kPadding, within storage_
-  std::size_t pos_ = 0;  // next unread byte
-  std::size_t end_ = 0;  // end of the valid bytes in buffer_
-  bool eof_ = false;     // no byte after end_: end of file, or a Ctrl-Z at end_
+  char* buffer_;                    // block_size_ bytes, then kPadding, within storage_
+  std::size_t pos_ = 0;             // next unread byte
+  std::size_t end_ = 0;             // end of the valid bytes in buffer_
+  std::uint64_t block_offset_ = 0;  // where buffer_[0] lies, counted as position() is
+  bool eof_ = false;                // no byte after end_: end of file, or a Ctrl-Z at end_
   bool end_told_ = false;
+  bool at_mark_ = false;  // the data ended at a Ctrl-Z
+  std::optional<std::uint64_t> cut_item_;
 
   // The item being taken: bytes [piece_start_, piece_stop_) of buffer_, after the held_ bytes
   // of scratch_ that earlier blocks gave.

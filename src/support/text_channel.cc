@@ -151,6 +151,16 @@ ItemReader& ChannelTable::reader(ChannelNumber number, Location at) {
   return reading_channel(number, at).reader_;
 }
 
+std::optional<ChannelTable::HostFile> ChannelTable::host_file(ChannelNumber number, Location at) {
+  TextChannel& channel = reading_channel(number, at);
+  if (channel.device_) return std::nullopt;
+  return HostFile{host_, channel.handle_};
+}
+
+RunError ChannelTable::read_failure(ChannelNumber number, const RunError& error) {
+  return reading_channel(number, error.location).failure(error.number, error.location, "read");
+}
+
 void ChannelTable::write_text(ChannelNumber number, std::string_view text, Location at) {
   writing_channel(number, at).write(text, at);
 }

@@ -59,6 +59,17 @@ class ChannelTable {
 
   // The reader of a reading channel, which delivers its items.
   ItemReader& reader(ChannelNumber number, Location at);
+  // The host file of a reading channel, for scans that read it at positions of their own;
+  // nothing for a device channel.
+  struct HostFile {
+    HostFiles& files;
+    HostHandle handle;
+  };
+  std::optional<HostFile> host_file(ChannelNumber number, Location at);
+  // `error`, of a read of a reading channel's host file made at a position of the scan's own,
+  // explained as a failure of reading the channel's file.
+  RunError read_failure(ChannelNumber number, const RunError& error);
+  std::size_t block_size() const { return block_size_; }
 
  private:
   TextChannel* find(ChannelNumber number) const;

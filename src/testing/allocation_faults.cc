@@ -1,5 +1,6 @@
 #include "testing/allocation_faults.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 #ifdef _WIN32
@@ -9,21 +10,29 @@
 namespace actrep::allocation_faults {
 namespace {
 
+// Threads that the run starts count and fail their allocations too: the count is shared, and
+// the settings are written before the run starts them. A pause holds on its own thread only.
 struct State {
-  bool armed = false;
-  bool paused = false;
-  std::size_t count = 0;
+  std::atomic<bool> armed = false;
+  std::atomic<std::size_t> count = 0;
   std::size_t first_failing = 0;
   bool only_that_one = false;
   Observer observer = nullptr;
   void* context = nullptr;
 };
 State g_state;
+thread_local bool t_paused = false;
 
 }  // namespace
 
 void arm(std::size_t first_failing, bool only_that_one, Observer observer, void* context) {
-  g_state = {true, false, 0, first_failing, only_that_one, observer, context};
+  g_state.armed = false;
+  g_state.count = 0;
+  g_state.first_failing = first_failing;
+  g_state.only_that_one = only_that_one;
+  g_state.observer = observer;
+  g_state.context = context;
+  g_state.armed = true;
 }
 
 std::size_t disarm() {
@@ -31,12 +40,12 @@ std::size_t disarm() {
   return g_state.count;
 }
 
-Pause::Pause() : was_paused_(g_state.paused) { g_state.paused = true; }
-Pause::~Pause() { g_state.paused = was_paused_; }
+Pause::Pause() : was_paused_(t_paused) { t_paused = true; }
+Pause::~Pause() { t_paused = was_paused_; }
 
 // Whether the allocation now being made is to fail.
 bool next_fails() {
-  if (!g_state.armed || g_state.paused) return false;
+  if (!g_state.armed || t_paused) return false;
   const std::size_t index = g_state.count++;
   if (g_state.observer != nullptr) {
     const Pause pause;
@@ -47,6 +56,7 @@ bool next_fails() {
 
 }  // namespace actrep::allocation_faults
 
+#if ACTREP_REPLACE_OPERATOR_NEW
 namespace {
 
 void* allocate(std::size_t size) {
@@ -129,3 +139,4 @@ void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept 
 void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept {
   free_aligned(p);
 }
+#endif  // ACTREP_REPLACE_OPERATOR_NEW

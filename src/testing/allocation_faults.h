@@ -10,8 +10,15 @@
 
 namespace actrep::allocation_faults {
 
-// Called on every counted allocation with its index; allocations it makes itself are neither
-// counted nor failed.
+// Whether the test binary's operator new is this one. ThreadSanitizer brings its own, which
+// cannot be replaced: there the tests of allocation failures are skipped.
+#ifndef ACTREP_REPLACE_OPERATOR_NEW
+#define ACTREP_REPLACE_OPERATOR_NEW 1
+#endif
+inline constexpr bool kReplacesOperatorNew = ACTREP_REPLACE_OPERATOR_NEW != 0;
+
+// Called on every counted allocation with its index, on the thread that makes it; allocations
+// it makes itself are neither counted nor failed. The count is shared by all threads.
 using Observer = void (*)(std::size_t index, void* context);
 
 // Starts counting allocations from 0. The one with index `first_failing` fails, and every
@@ -21,7 +28,8 @@ void arm(std::size_t first_failing, bool only_that_one, Observer observer = null
 // Stops counting and failing; returns how many allocations were counted.
 std::size_t disarm();
 
-// While one lives, allocations are neither counted nor failed (for the test's own records).
+// While one lives, its thread's allocations are neither counted nor failed (for the test's own
+// records).
 class Pause {
  public:
   Pause();

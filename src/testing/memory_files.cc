@@ -22,20 +22,22 @@ HostStatus without_throwing(HostFailure& last_failure, Call call) {
 }  // namespace
 
 void MemoryFiles::add_file(std::string name, std::string content, bool read_only) {
+  const std::lock_guard<std::mutex> guard(lock_);
   files_[std::move(name)] = File{std::move(content), read_only};
 }
 
 std::optional<std::string> MemoryFiles::file(std::string_view name) const {
+  const std::lock_guard<std::mutex> guard(lock_);
   auto it = files_.find(name);
   if (it == files_.end()) return std::nullopt;
   return it->second.content;
 }
 
 const MemoryFiles::Fault* MemoryFiles::begin_call(Call call, std::string_view name,
-                                                  std::size_t size) {
+                                                  std::size_t size, std::uint64_t offset) {
   const std::size_t index = calls_.size();
   last_failure_ = {};
-  calls_.push_back({call, std::string(name), size});
+  calls_.push_back({call, std::string(name), size, offset});
   for (const Fault& fault : faults_) {
     if (fault.call == index) {
       keep_failure(last_failure_, [&] { return fault.failure; });
@@ -59,6 +61,7 @@ HostHandle MemoryFiles::add_handle(std::string_view name) {
 }
 
 HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
+  const std::lock_guard<std::mutex> guard(lock_);
   return without_throwing(last_failure_, [&] {
     if (const Fault* fault = begin_call(Call::open_existing, dos_name)) return fault->status;
     if (!files_.contains(dos_name)) {
@@ -70,6 +73,7 @@ HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* han
 }
 
 HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
+  const std::lock_guard<std::mutex> guard(lock_);
   return without_throwing(last_failure_, [&] {
     if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
     auto it = files_.find(dos_name);
@@ -95,6 +99,7 @@ HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
 }
 
 HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
+  const std::lock_guard<std::mutex> guard(lock_);
   return without_throwing(last_failure_, [&] {
     *got = 0;
     auto it = handles_.find(handle);
@@ -112,6 +117,7 @@ HostStatus MemoryFiles::read(HostHandle handle, char* buffer, std::size_t size, 
 
 HostStatus MemoryFiles::write(HostHandle handle, const char* data, std::size_t size,
                               std::size_t* put) {
+  const std::lock_guard<std::mutex> guard(lock_);
   return without_throwing(last_failure_, [&] {
     *put = 0;
     auto it = handles_.find(handle);
@@ -129,6 +135,7 @@ HostStatus MemoryFiles::write(HostHandle handle, const char* data, std::size_t s
 }
 
 HostStatus MemoryFiles::close(HostHandle handle) {
+  const std::lock_guard<std::mutex> guard(lock_);
   // The handle is given up first, even when there is no memory left to record the call.
   auto it = handles_.find(handle);
   const bool known = it != handles_.end();
@@ -142,6 +149,50 @@ HostStatus MemoryFiles::close(HostHandle handle) {
     if (!known) return fail(HostStatus::dos(6), "no such handle");
     return fault ? fault->status : HostStatus::success();
   });
+}
+
+void MemoryFiles::resize_file(std::string_view name, std::size_t size, char fill) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  auto it = files_.find(name);
+  if (it != files_.end()) it->second.content.resize(size, fill);
+}
+
+HostStatus MemoryFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
+                                std::size_t size, std::size_t* got) {
+  const std::lock_guard<std::mutex> guard(lock_);
+  return without_throwing(last_failure_, [&] {
+    *got = 0;
+    auto it = handles_.find(handle);
+    const std::string name = it == handles_.end() ? std::string() : it->second.name;
+    if (const Fault* fault = begin_call(Call::read_at, name, size, offset)) return fault->status;
+    if (auto bad = read_at_faults_.find(offset); bad != read_at_faults_.end()) return bad->second;
+    if (it == handles_.end()) return HostStatus::dos(6);
+    const std::string& content = files_[name].content;
+    if (offset >= content.size()) return HostStatus::success();
+    *got = std::min<std::uint64_t>(size, content.size() - offset);
+    std::memcpy(buffer, content.data() + offset, *got);
+    return HostStatus::success();
+  });
+}
+
+HostStatus MemoryFiles::size(HostHandle handle, std::uint64_t* bytes) {
+  std::function<void(MemoryFiles&)> action;
+  HostStatus status;
+  {
+    const std::lock_guard<std::mutex> guard(lock_);
+    status = without_throwing(last_failure_, [&] {
+      auto it = handles_.find(handle);
+      const std::string name = it == handles_.end() ? std::string() : it->second.name;
+      if (const Fault* fault = begin_call(Call::size, name)) return fault->status;
+      if (it == handles_.end()) return HostStatus::dos(6);
+      *bytes = files_[name].content.size();
+      action = std::move(after_size_);
+      return HostStatus::success();
+    });
+  }
+  // Outside the lock: the action may call the files again.
+  if (action) action(*this);
+  return status;
 }
 
 }  // namespace actrep

@@ -3,12 +3,17 @@
 // It keeps files as byte strings under their DOS names, records every call made of it, and
 // can be told to make any one call fail with a chosen status (and, for a write, to let part
 // of the bytes reach the file first), so that every failure path of the program can be run
-// without touching a disk.
+// without touching a disk. A positioned read can also be made to fail by where it reads, as a
+// bad stretch of a disk fails, whichever thread reads it and in whatever order. Every call
+// takes one lock, so that threads may share it.
 #ifndef ACTREP_TESTING_MEMORY_FILES_H_
 #define ACTREP_TESTING_MEMORY_FILES_H_
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,12 +25,13 @@ namespace actrep {
 
 class MemoryFiles final : public HostFiles {
  public:
-  enum class Call { open_existing, create, read, write, close };
+  enum class Call { open_existing, create, read, write, close, read_at, size };
 
   struct CallRecord {
     Call call;
-    std::string name;      // the file the call concerned
-    std::size_t size = 0;  // the bytes asked for by a read or given to a write; 0 otherwise
+    std::string name;          // the file the call concerned
+    std::size_t size = 0;      // the bytes asked for by a read or given to a write; 0 otherwise
+    std::uint64_t offset = 0;  // where a read_at reads; 0 otherwise
     friend bool operator==(const CallRecord&, const CallRecord&) = default;
   };
 
@@ -43,7 +49,16 @@ class MemoryFiles final : public HostFiles {
   void add_file(std::string name, std::string content, bool read_only = false);
   // The content of a file, or nothing when there is no such file.
   std::optional<std::string> file(std::string_view name) const;
+  // Makes the file `name` this long from the next call on, cutting it or filling it with `fill`.
+  void resize_file(std::string_view name, std::size_t size, char fill = 'x');
   void inject(Fault fault) { faults_.push_back(fault); }
+  // Makes every read_at that reads at `offset` report `status`.
+  void fail_read_at(std::uint64_t offset, HostStatus status) {
+    read_at_faults_.emplace(offset, status);
+  }
+  // Runs `action` after the size call, as another program would change the file then.
+  void after_size(std::function<void(MemoryFiles&)> action) { after_size_ = std::move(action); }
+  // Read only when no other thread uses the files.
   const std::vector<CallRecord>& calls() const { return calls_; }
   std::size_t open_handles() const { return handles_.size(); }
 
@@ -53,8 +68,14 @@ class MemoryFiles final : public HostFiles {
   HostStatus write(HostHandle handle, const char* data, std::size_t size,
                    std::size_t* put) override;
   HostStatus close(HostHandle handle) override;
+  HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t* got) override;
+  HostStatus size(HostHandle handle, std::uint64_t* bytes) override;
   // The files have no host path: a failure of the fake's own names only the reason.
-  HostFailure last_failure() const override { return last_failure_; }
+  HostFailure last_failure() const override {
+    const std::lock_guard<std::mutex> guard(lock_);
+    return last_failure_;
+  }
 
  private:
   struct File {
@@ -67,14 +88,18 @@ class MemoryFiles final : public HostFiles {
   };
 
   // Records the call and returns the fault planned for it, if any.
-  const Fault* begin_call(Call call, std::string_view name, std::size_t size = 0);
+  const Fault* begin_call(Call call, std::string_view name, std::size_t size = 0,
+                          std::uint64_t offset = 0);
   // Keeps `reason` for last_failure() and returns `status`.
   HostStatus fail(HostStatus status, const char* reason);
   HostHandle add_handle(std::string_view name);
 
+  mutable std::mutex lock_;
   std::map<std::string, File, std::less<>> files_;
   std::map<HostHandle, Handle> handles_;
   std::vector<Fault> faults_;
+  std::map<std::uint64_t, HostStatus> read_at_faults_;
+  std::function<void(MemoryFiles&)> after_size_;
   std::vector<CallRecord> calls_;
   HostFailure last_failure_;
   HostHandle next_handle_ = 5;

@@ -8,6 +8,7 @@
 #define ACTREP_TESTING_REFERENCE_SCAN_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,12 +27,13 @@ EventCounts counts(std::string_view log);
 // The report that a run writes for `counts`.
 std::string report(const EventCounts& counts);
 
-// Runs the whole program on `log` in memory, reading it in blocks of `block_size`, and tells
-// how the run differs from the reference: an empty text when it ends normally and writes the
-// report of the reference's counts.
-// The run scans as `scan` tells.
+// Runs the whole program on `log` in memory, reading it in blocks of `block_size` and scanning
+// as `scan` tells (with `threads` of 2 or more, on that many threads, in parts of `part_size`
+// bytes, whatever the log's size), and tells how the run differs from the reference: an empty
+// text when it ends normally and writes the report of the reference's counts.
 std::string check_whole_run(std::string_view log, std::size_t block_size,
-                            ScanKind scan = ScanKind::in_stretches);
+                            ScanKind scan = ScanKind::in_stretches, std::size_t threads = 1,
+                            std::uint64_t part_size = 0);
 
 }  // namespace actrep::reference
 

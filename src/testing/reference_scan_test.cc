@@ -85,6 +85,14 @@ TEST(ReferenceScan, WholeRunsAgreeWithIt) {
         EXPECT_EQ(reference::check_whole_run(log, block, scan), "") << "log ‹" << show(log) << "›";
       }
     }
+    for (const std::size_t threads : {2, 3, 8}) {
+      for (const std::uint64_t part_size : {1, 30, 400}) {
+        for (ScanKind scan : {ScanKind::in_stretches, ScanKind::by_items}) {
+          EXPECT_EQ(reference::check_whole_run(log, 16, scan, threads, part_size), "")
+              << "log ‹" << show(log) << "›";
+        }
+      }
+    }
   }
 }
 
@@ -103,6 +111,11 @@ TEST(ReferenceScan, WholeRunsOnHostileLogsAgreeWithIt) {
     ASSERT_EQ(log.size(), std::size_t{1} << 20) << hostile.name;
     for (std::size_t block : {std::size_t{61}, ChannelTable::kDefaultBlockSize}) {
       EXPECT_EQ(reference::check_whole_run(log, block), "") << hostile.name;
+    }
+    // On several threads, in parts of odd sizes.
+    for (const std::size_t threads : {2, 4, 16}) {
+      EXPECT_EQ(reference::check_whole_run(log, 4096, ScanKind::in_stretches, threads, 65'537), "")
+          << hostile.name;
     }
   }
   const std::string long_line = hostile_log("long-line").make(10 << 20);

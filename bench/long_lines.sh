@@ -1,0 +1,106 @@
+#!/bin/sh
+# Times the scan on one thread on logs whose items the length cap ends (long lines, runs of NUL
+# bytes, of spaces, of hyphens, quotation marks that run over lines, binary data) beside a log
+# of the board's kind, for this build of actrep and, when given, another one, in turn.
+#
+# Usage: long_lines.sh BUILD_DIR [OTHER_ACTREP]
+# Environment: SIZE (each log's size in MiB, default 256), RUNS (rounds, default 5).
+#
+# Each round runs every log once with each program (ACTREP_THREADS=1, the log page-cached),
+# alternating, so that a change in the machine's load falls on both alike. Prints for each log
+# the median GB/s of each program and the median of the rounds' own ratios, and checks that
+# both write the same report.
+set -eu
+
+build=${1:?usage: long_lines.sh BUILD_DIR [OTHER_ACTREP]}
+other=${2:-}
+mib=${SIZE:-256}
+runs=${RUNS:-5}
+bytes=$((mib * 1024 * 1024))
+data=$build/bench-data/long-lines-$mib
+actrep=$build/actrep
+reference=$build/actrep_reference
+make_log=$build/bench/actrep_make_log
+for tool in "$actrep" "$reference" "$make_log" ${other:+"$other"}; do
+  [ -x "$tool" ] || { echo "missing $tool: build first" >&2; exit 1; }
+done
+mkdir -p "$data"
+
+# One line of `count` copies of the character `char`, then `tail`.
+line_of() { printf "%$2s" '' | tr ' ' "$1"; printf '%s\r\n' "$3"; }
+
+make_logs() {
+  [ -f "$data/board" ] || "$make_log" --size "${mib}M" "$data/board" >/dev/null
+  [ -f "$data/nul" ] || head -c "$bytes" /dev/zero >"$data/nul"
+  for kind in long-line quotes binary; do
+    [ -f "$data/$kind" ] || "$reference" log "$kind" "$bytes" >"$data/$kind"
+  done
+  if [ ! -f "$data/spaces" ]; then
+    line_of ' ' 5000 'Zmodem' >"$data/line"
+    while [ "$(wc -c <"$data/line")" -lt "$bytes" ]; do cat "$data/line" "$data/line" >"$data/two"; mv "$data/two" "$data/line"; done
+    head -c "$bytes" "$data/line" >"$data/spaces"
+  fi
+  if [ ! -f "$data/hyphens" ]; then
+    line_of '-' 5000 'READY' >"$data/line"
+    while [ "$(wc -c <"$data/line")" -lt "$bytes" ]; do cat "$data/line" "$data/line" >"$data/two"; mv "$data/two" "$data/line"; done
+    head -c "$bytes" "$data/line" >"$data/hyphens"
+  fi
+  rm -f "$data/line"
+}
+make_logs
+kinds="board nul long-line spaces hyphens quotes binary"
+
+# A drive for each log, and each log read once into the page cache.
+for kind in $kinds; do
+  mkdir -p "$data/drive-$kind/WC30/DISP"
+  ln -sf "$(cd "$data" && pwd)/$kind" "$data/drive-$kind/WC30/ACTIVITY.001"
+  cat "$data/$kind" >/dev/null
+done
+
+now() { date +%s%N; }
+# Runs `program` on the log of `kind`; prints the seconds it took.
+time_run() {
+  start=$(now)
+  ACTREP_THREADS=1 ACTREP_ROOT=$data/drive-$2 "$1" </dev/null || { echo "$1 failed on $2" >&2; exit 1; }
+  end=$(now)
+  echo "$start $end" | awk '{ printf "%.6f\n", ($2 - $1) / 1e9 }'
+}
+
+results=$data/times
+: >"$results"
+round=1
+while [ "$round" -le "$runs" ]; do
+  for kind in $kinds; do
+    this=$(time_run "$actrep" "$kind")
+    cp "$data/drive-$kind/WC30/DISP/HELLO9.BBS" "$data/report-this"
+    that=-
+    if [ -n "$other" ]; then
+      that=$(time_run "$other" "$kind")
+      cmp -s "$data/report-this" "$data/drive-$kind/WC30/DISP/HELLO9.BBS" ||
+        { echo "the two programs' reports differ on $kind" >&2; exit 1; }
+    fi
+    echo "$kind $this $that" >>"$results"
+  done
+  round=$((round + 1))
+done
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+echo "logs of $mib MiB, $runs rounds, one thread; GB/s are medians of the rounds"
+if [ -n "$other" ]; then
+  printf '%-10s %12s %12s %10s\n' log "this GB/s" "other GB/s" "this/other"
+else
+  printf '%-10s %12s\n' log "GB/s"
+fi
+for kind in $kinds; do
+  size=$(wc -c <"$data/$kind")
+  this=$(awk -v k="$kind" '$1 == k { print $2 }' "$results" | median)
+  gbs_this=$(echo "$size $this" | awk '{ printf "%.2f", $1 / $2 / 1e9 }')
+  if [ -n "$other" ]; then
+    that=$(awk -v k="$kind" '$1 == k { print $3 }' "$results" | median)
+    gbs_that=$(echo "$size $that" | awk '{ printf "%.2f", $1 / $2 / 1e9 }')
+    ratio=$(awk -v k="$kind" '$1 == k { print $3 / $2 }' "$results" | median)
+    printf '%-10s %12s %12s %10.2f\n' "$kind" "$gbs_this" "$gbs_that" "$ratio"
+  else
+    printf '%-10s %12s\n' "$kind" "$gbs_this"
+  fi
+done

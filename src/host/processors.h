@@ -1,0 +1,14 @@
+// How many processors the process may run on: those of its affinity mask.
+#ifndef ACTREP_HOST_PROCESSORS_H_
+#define ACTREP_HOST_PROCESSORS_H_
+
+#include <cstddef>
+
+namespace actrep {
+
+// The processors of the process's affinity mask, at least 1 (1 when the host cannot tell).
+std::size_t usable_processors();
+
+}  // namespace actrep
+
+#endif  // ACTREP_HOST_PROCESSORS_H_

@@ -1,0 +1,304 @@
+#include "scan/chunked_scan.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <exception>
+#include <optional>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "scan/keyword_matcher.h"
+#include "scan/log_scan.h"
+#include "support/item_reader.h"
+#include "support/system_call.h"
+
+namespace actrep {
+namespace {
+
+// The host copies from the page cache fastest into a page-aligned block from a page-aligned
+// offset: a part's first read stops at such an offset, so that every later one starts at one.
+constexpr std::uint64_t kPage = 4096;
+// A calls count that no part can bring down to 1: the part's d is what it ends with, less this.
+constexpr std::uint64_t kManyCalls = std::uint64_t{1} << 62;
+
+bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* buffer,
+             std::size_t size, std::size_t* got, Location at) {
+  if (const ErrorNumber error =
+          error_number_of_host_status(files.read_at(handle, offset, buffer, size, got))) {
+    throw RunError{error, at};
+  }
+}
+
+// Where a part may begin: the first offset p in [from, before), p < size, whose byte follows
+// a CR or LF and is neither; nothing when there is none. Reads from the page that holds the
+// byte before `from`.
+std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle,
+                                             std::uint64_t from, std::uint64_t before,
+                                             std::uint64_t size, Location at) {
+  std::array<char, kPage> piece;
+  before = std::min(before, size);
+  std::uint64_t offset = (from - 1) / kPage * kPage;
+  char previous = 0;
+  while (offset < before) {
+    std::size_t got = 0;
+    read_at(files, handle, offset, piece.data(), std::min<std::uint64_t>(kPage, size - offset),
+            &got, at);
+    if (got == 0) return std::nullopt;  // the file has shrunk
+    for (std::size_t i = 0; i < got; ++i) {
+      const std::uint64_t p = offset + i;
+      if (p >= before) return std::nullopt;
+      if (p >= from && is_line_end(previous) && !is_line_end(piece[i])) return p;
+      previous = piece[i];
+    }
+    offset += got;
+  }
+  return std::nullopt;
+}
+
+// The bytes of one part for its reader, read with positioned reads from `begin`: up to `limit`
+// exactly, or, when `search` is set, up to the first place at or after `limit` where a part
+// may begin (find_part_start's rule), and never past `size`.
+class PartSource final : public ByteSource {
+ public:
+  PartSource(HostFiles& files, HostHandle handle, std::uint64_t begin, std::uint64_t limit,
+             bool search, std::uint64_t size)
+      : files_(files),
+        handle_(handle),
+        position_(begin),
+        limit_(search ? limit : std::min(limit, size)),
+        search_(search),
+        size_(size) {}
+
+  std::size_t read_block(char* buffer, std::size_t size, Location at) override {
+    if (done_) return 0;
+    const std::uint64_t stop = search_ ? size_ : limit_;
+    if (position_ >= stop) return finish(position_ < size_);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size, stop - position_));
+    if (first_ && position_ % kPage != 0) {
+      want = static_cast<std::size_t>(std::min<std::uint64_t>(want, kPage - position_ % kPage));
+    }
+    first_ = false;
+    std::size_t got = 0;
+    read_at(files_, handle_, position_, buffer, want, &got, at);
+    if (got == 0) {
+      shrunk_ = true;  // the data ends here, whatever the size said
+      return finish(false);
+    }
+    if (search_ && position_ + got > limit_) {
+      // The part ends at the first byte at or after limit_ that follows a line end and is none.
+      const std::size_t from =
+          limit_ > position_ ? static_cast<std::size_t>(limit_ - position_) : 0;
+      char previous = from == 0 ? previous_ : buffer[from - 1];
+      for (std::size_t i = from; i < got; ++i) {
+        if (is_line_end(previous) && !is_line_end(buffer[i])) {
+          position_ += i;
+          if (i == 0) return finish(true);
+          finish(true);
+          return i;
+        }
+        previous = buffer[i];
+      }
+    }
+    previous_ = buffer[got - 1];
+    position_ += got;
+    return got;
+  }
+
+  bool ends_a_part() const override { return part_end_; }
+  // Where the part's bytes end: once the reader is at its end, where the next part begins.
+  std::uint64_t end() const { return position_; }
+  bool shrunk() const { return shrunk_; }
+
+ private:
+  std::size_t finish(bool part_end) {
+    done_ = true;
+    part_end_ = part_end;
+    return 0;
+  }
+
+  HostFiles& files_;
+  HostHandle handle_;
+  std::uint64_t position_;
+  std::uint64_t limit_;
+  bool search_;
+  std::uint64_t size_;
+  bool first_ = true;
+  bool done_ = false;
+  bool part_end_ = false;
+  bool shrunk_ = false;
+  char previous_ = 0;  // the last byte handed out
+};
+
+// What the scan of one part found.
+struct PartResult {
+  bool scanned = false;  // false: the part holds no byte, or lies after the end of the data
+  std::uint64_t begin = 0;
+  std::uint64_t end = 0;
+  EventCounts counts;  // calls as the part leaves a count of 0
+  std::uint64_t calls_from_one = 0;
+  std::uint64_t calls_from_many = 0;
+  std::optional<std::uint64_t> cut;  // where the item that its end cut begins
+  bool ends_data = false;            // a Ctrl-Z, or the file ended early
+  std::optional<RunError> error;     // its first failing read
+  std::exception_ptr failure;        // anything else that went wrong, such as no memory
+};
+
+struct Part {
+  std::uint64_t begin;
+  std::uint64_t limit;
+  bool search;  // the part ends at the first place a part may begin at or after limit
+};
+
+// Scans one part with calls starting at `calls`; `tracks` further start values of calls are
+// followed too.
+PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
+                     std::uint64_t calls, std::span<std::uint64_t> tracks,
+                     const ChunkedScanSettings& settings, Location at) {
+  PartResult result;
+  result.scanned = true;
+  result.begin = part.begin;
+  result.counts.calls = calls;
+  PartSource source(files, handle, part.begin, part.limit, part.search, size);
+  ItemReader reader(source, settings.block_size);
+  reader.start(at);
+  scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
+  result.end = source.end();
+  if (const std::optional<std::uint64_t> cut = reader.cut_item()) result.cut = part.begin + *cut;
+  result.ends_data = reader.ended_at_mark() || source.shrunk();
+  return result;
+}
+
+// Adds what a part counted to `counts`: calls from the count it left each start value with,
+// or, when the part was scanned from the count of `counts` itself, its own.
+void join_part(EventCounts& counts, const PartResult& part, bool from_these_counts = false) {
+  const std::uint64_t calls = counts.calls;
+  if (calls == 0 || from_these_counts) {
+    counts.calls = part.counts.calls;
+  } else {
+    const auto d = static_cast<std::int64_t>(part.calls_from_many - kManyCalls);
+    counts.calls = static_cast<std::uint64_t>(std::max(
+        static_cast<std::int64_t>(calls) + d, static_cast<std::int64_t>(part.calls_from_one)));
+  }
+  for (std::size_t rule = kReadyRule + 1; rule < keyword_rules.size(); ++rule) {
+    counts.*keyword_rules[rule].counter += part.counts.*keyword_rules[rule].counter;
+  }
+}
+
+}  // namespace
+
+std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
+  const std::uint64_t parts = std::max<std::uint64_t>(threads, 1) * kPartsPerThread;
+  return std::max(kMinPartSize, (size + parts - 1) / parts);
+}
+
+void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
+                   Location at, const ChunkedScanSettings& settings) {
+  const std::uint64_t part_size = std::max<std::uint64_t>(
+      settings.part_size != 0 ? settings.part_size : default_part_size(size, settings.threads), 1);
+  const std::size_t parts =
+      static_cast<std::size_t>(std::max<std::uint64_t>((size + part_size - 1) / part_size, 1));
+  std::vector<PartResult> results(parts);
+  std::atomic<std::size_t> next{0};
+  // The first part known to end the data or to fail: no later one is needed.
+  std::atomic<std::size_t> last_needed{parts};
+
+  // Each thread takes the next part until none is left. Nothing escapes it: what goes wrong
+  // is kept with the part, for the joining below to raise in file order.
+  auto work = [&] {
+    for (std::size_t k = next++; k < parts; k = next++) {
+      if (k > last_needed.load()) continue;
+      PartResult& result = results[k];
+      try {
+        const std::uint64_t nominal = k * part_size;
+        const std::uint64_t following = std::min(size, nominal + part_size);
+        std::uint64_t begin = 0;
+        if (k > 0) {
+          const std::optional<std::uint64_t> start =
+              find_part_start(files, handle, nominal, following, size, at);
+          if (!start) continue;  // the part before reads on through this one
+          begin = *start;
+        }
+        std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
+        result = scan_part(files, handle, size, {begin, following, k + 1 < parts}, 0, tracks,
+                           settings, at);
+        result.calls_from_one = tracks[0];
+        result.calls_from_many = tracks[1];
+        if (!result.ends_data) continue;
+      } catch (const RunError& error) {
+        result.scanned = true;
+        result.error = error;
+      } catch (...) {
+        result.scanned = true;
+        result.failure = std::current_exception();
+      }
+      std::size_t known = last_needed.load();
+      while (k < known && !last_needed.compare_exchange_weak(known, k)) {
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    helpers.reserve(settings.threads > 0 ? settings.threads - 1 : 0);
+    for (std::size_t t = 1; t < settings.threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // the threads started so far, and this one, take all the parts
+      }
+    }
+    work();
+  }  // joins the helpers
+
+  // Joined in file order. `resume` is where the next item begins; a part that begins
+  // elsewhere (after a cut item, or when the file changed under the scan) is scanned again,
+  // from there, on this thread.
+  std::uint64_t resume = 0;
+  for (const PartResult& part : results) {
+    if (!part.scanned) continue;
+    if (part.failure) std::rethrow_exception(part.failure);
+    if (part.error) throw *part.error;
+    if (part.end <= resume) continue;  // already read by a part before it
+    if (part.begin == resume) {
+      join_part(counts, part);
+      if (part.ends_data) return;
+      resume = part.cut.value_or(part.end);
+      continue;
+    }
+    const PartResult again =
+        scan_part(files, handle, size, {resume, part.end, false}, counts.calls, {}, settings, at);
+    join_part(counts, again, true);
+    if (again.ends_data) return;
+    resume = again.cut.value_or(again.end);
+  }
+}
+
+void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
+                    const LogScanPlan& plan) {
+  ItemReader& reader = channels.reader(number, at);
+  const std::optional<ChannelTable::HostFile> file = channels.host_file(number, at);
+  std::uint64_t size = 0;
+  if (plan.threads <= 1 || !file || reader.position() != 0 ||
+      !file->files.size(file->handle, &size).ok() || size < plan.min_size) {
+    scan_log(plan.kind, reader, counts, {}, at, plan.level);
+    return;
+  }
+  try {
+    scan_in_parts(file->files, file->handle, size, counts, at,
+                  {.threads = plan.threads,
+                   .part_size = plan.part_size,
+                   .block_size = channels.block_size(),
+                   .level = plan.level,
+                   .kind = plan.kind});
+  } catch (const RunError& error) {
+    // A positioned read failed: the sysop learns which file the run could not read.
+    if (!error.explanation.empty()) throw;
+    throw channels.read_failure(number, error);
+  }
+}
+
+}  // namespace actrep

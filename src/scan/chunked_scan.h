@@ -1,0 +1,78 @@
+// The scan of a large log on several processors, with the counts of the scan on one.
+//
+// The log's data is cut into parts, each scanned on its own thread with positioned reads, and
+// the parts' counts are joined in file order. This is exact because of how the data divides
+// into items:
+// - A part begins at the first byte after a run of CR and LF bytes. A reader that is not
+//   inside a quoted item consumes such a run whole, as separators and empty items, so its next
+//   item begins there; only a quoted item can run across a line end.
+// - So a part that follows one whose end cut no item begins at an item, by induction from the
+//   start of the log. A part whose end cut a quoted item tells where the item began, and the
+//   scan on one thread takes over from there to the end of the next part.
+// - The first Ctrl-Z ends the data: the parts after it are not counted, and their reads can
+//   fail nothing.
+// - Thirteen counters add up. Calls does not ("READY" takes one off only while calls is above
+//   1): a part maps the calls count it starts from to the one it ends with by f(0), and by
+//   f(c) = max(c + d, f(1)) for c >= 1, so each part follows calls from 0, 1 and a count too
+//   large to reach 1 again, which gives d.
+// The first failing read in file order is the one raised; the log's size is taken once, when
+// the scan starts, and bytes appended later are not read.
+#ifndef ACTREP_SCAN_CHUNKED_SCAN_H_
+#define ACTREP_SCAN_CHUNKED_SCAN_H_
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/host_files.h"
+#include "report/event_counts.h"
+#include "scan/log_scan.h"
+#include "scan/simd_level.h"
+#include "support/run_error.h"
+#include "support/text_channel.h"
+
+namespace actrep {
+
+struct ChunkedScanSettings {
+  std::size_t threads = 1;      // the scan's threads, the calling one among them
+  std::uint64_t part_size = 0;  // the bytes a part is meant to hold; 0: from the size
+  std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each reader's block
+  SimdLevel level = best_simd_level();
+  ScanKind kind = ScanKind::in_stretches;  // how each part is scanned
+};
+
+// Smaller logs are scanned on one thread: the threads would cost more than they save.
+inline constexpr std::uint64_t kMinSizeForThreads = std::uint64_t{4} << 20;
+// The parts: as many as eight a thread, so that a thread slowed by other work holds the
+// others up little, and none under 1 MiB.
+inline constexpr std::uint64_t kMinPartSize = std::uint64_t{1} << 20;
+inline constexpr std::size_t kPartsPerThread = 8;
+
+// The part size for a log of `size` bytes on `threads` threads.
+std::uint64_t default_part_size(std::uint64_t size, std::size_t threads);
+
+// Counts the items of the first `size` bytes of the data of `handle` (from its start), as
+// scan_log would. Every read goes through `files`, which several threads call at once; a
+// failing read raises its RunError at `at`. A thread that cannot be started leaves its parts
+// to the others.
+void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
+                   Location at, const ChunkedScanSettings& settings);
+
+// How the program's run scans its log.
+struct LogScanPlan {
+  std::size_t threads = 1;                      // 1: always on one thread
+  std::uint64_t min_size = kMinSizeForThreads;  // below it, on one thread
+  std::uint64_t part_size = 0;                  // 0: default_part_size
+  SimdLevel level = best_simd_level();
+  ScanKind kind = ScanKind::in_stretches;  // the same on one thread and in each part
+};
+
+// Counts every item of the reading channel `number`, which stands at the start of its data:
+// on one thread (scan_log) when the plan gives one thread or the log is smaller than its
+// min_size, and in parts otherwise. The size is taken once here; when the host cannot tell
+// it, the scan runs on one thread.
+void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
+                    const LogScanPlan& plan);
+
+}  // namespace actrep
+
+#endif  // ACTREP_SCAN_CHUNKED_SCAN_H_

@@ -1,0 +1,280 @@
+#include "scan/chunked_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scan/log_scan.h"
+#include "testing/hostile_logs.h"
+#include "testing/item_cases.h"
+#include "testing/memory_files.h"
+#include "testing/reference_scan.h"
+#include "testing/test_logs.h"
+
+namespace actrep {
+namespace {
+
+using test_logs::show;
+
+constexpr char kLog[] = "\\LOG";
+constexpr Location kAt = 220;
+constexpr std::size_t kThreadCounts[] = {1, 2, 3, 4, 8, 16};
+
+std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
+  return out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new " << c.new_users
+             << ", msg " << c.messages_left << ", z " << c.zmodem_transfers << ", news "
+             << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop " << c.carrier_drops
+             << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers << ", stat "
+             << c.statistics_reads << ", up " << c.files_uploaded << ", comm " << c.comments_left
+             << ", x " << c.xmodem_transfers << "}";
+}
+
+struct Outcome {
+  EventCounts counts;
+  std::optional<RunError> error;
+  friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Outcome& o) {
+  out << o.counts;
+  if (o.error) out << "; error " << o.error->number << " at " << o.error->location;
+  return out;
+}
+
+// Scans the log of `host` in parts.
+Outcome scan(MemoryFiles& host, const ChunkedScanSettings& settings) {
+  HostHandle handle = -1;
+  EXPECT_TRUE(host.open_existing(kLog, &handle).ok());
+  std::uint64_t size = 0;
+  EXPECT_TRUE(host.size(handle, &size).ok());
+  Outcome outcome;
+  try {
+    scan_in_parts(host, handle, size, outcome.counts, kAt, settings);
+  } catch (const RunError& error) {
+    outcome.counts = {};
+    outcome.error = error;
+  }
+  host.close(handle);
+  return outcome;
+}
+
+Outcome scan(const std::string& log, const ChunkedScanSettings& settings) {
+  MemoryFiles host;
+  host.add_file(kLog, log);
+  return scan(host, settings);
+}
+
+std::string settings_text(const ChunkedScanSettings& s) {
+  return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
+         ", blocks of " + std::to_string(s.block_size) + ", " +
+         std::string(simd_level_name(s.level)) +
+         (s.kind == ScanKind::by_items ? ", item by item" : "");
+}
+
+// Checks the scan in parts against the plain reference at every thread count and the given
+// part and block sizes.
+void expect_reference_counts(const std::string& log, std::initializer_list<std::uint64_t> parts,
+                             std::initializer_list<std::size_t> blocks,
+                             SimdLevel level = best_simd_level(),
+                             ScanKind kind = ScanKind::in_stretches) {
+  const Outcome expected{reference::counts(log), std::nullopt};
+  for (const std::size_t threads : kThreadCounts) {
+    for (const std::uint64_t part : parts) {
+      for (const std::size_t block : blocks) {
+        const ChunkedScanSettings settings{threads, part, block, level, kind};
+        ASSERT_EQ(scan(log, settings), expected) << settings_text(settings) << ", log of "
+                                                 << log.size() << " bytes ‹" << show(log) << "›";
+      }
+    }
+  }
+}
+
+TEST(ChunkedScan, CountsTheItemCasesAsTheReference) {
+  for (const SplitCase& c : split_cases()) {
+    for (const ScanKind kind : {ScanKind::in_stretches, ScanKind::by_items}) {
+      expect_reference_counts(c.log, {1, 2, 3, 5, 8}, {1, 4, 4096}, best_simd_level(), kind);
+    }
+  }
+}
+
+TEST(ChunkedScan, CountsHostileLogsAsTheReferenceAtEveryLevel) {
+  for (const HostileLog& kind : hostile_logs) {
+    const std::string log = kind.make(6000);
+    for (SimdLevel level : available_simd_levels()) {
+      SCOPED_TRACE(std::string(kind.name) + " log");
+      expect_reference_counts(log, {17, 256, 1000, 5000}, {64, 4096}, level);
+    }
+  }
+}
+
+// Random logs with quotation marks, line ends and a Ctrl-Z just before, at and just after
+// the places where parts are meant to begin, so that quoted items run across the ends of
+// parts and runs of line ends straddle them.
+TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
+  std::mt19937 random(41);
+  constexpr std::string_view kNearEnds[] = {
+      "\"",  "\"", "\r\n", "\n", "\r", "\r\n\r\n", "\n\r", "\" ", ",", "--------------READY\r\n\"",
+      "\x1A"};
+  for (int round = 0; round < 60; ++round) {
+    const std::uint64_t part = 20 + random() % 300;
+    std::string log = test_logs::random_log(random, 1500 + random() % 2500);
+    for (std::uint64_t end = part; end < log.size(); end += part) {
+      const std::string_view piece =
+          kNearEnds[random() % (std::size(kNearEnds) - (round % 3 != 0))];
+      const std::size_t at = std::min<std::size_t>(
+          log.size() - piece.size(), end + random() % 5 - std::min<std::uint64_t>(end, 2));
+      log.replace(at, piece.size(), piece);
+    }
+    expect_reference_counts(log, {part}, {16, 4096});
+  }
+}
+
+TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
+  std::mt19937 random(43);
+  for (int round = 0; round < 4; ++round) {
+    const std::string log = test_logs::random_log(random, 400 * 1024, round == 3);
+    expect_reference_counts(log, {4096, 50'000, 100'003}, {16 * 1024, 128 * 1024});
+  }
+}
+
+// A part is scanned before the calls count it starts from is known; it follows calls from
+// several start values at once, each as a scan from that value would leave it.
+TEST(ChunkedScan, ScanFollowsCallsFromEveryStartValue) {
+  std::mt19937 random(47);
+  for (int round = 0; round < 200; ++round) {
+    const std::string log = test_logs::random_log(random, random() % 3000);
+    const std::vector<std::uint64_t> starts = {1, 2, 3, 7, std::uint64_t{1} << 62};
+    std::vector<std::uint64_t> tracks = starts;
+    test_logs::StringSource source(log);
+    ItemReader reader(source, 64);
+    reader.start(kAt);
+    EventCounts counts;
+    const ScanKind kind = round % 2 == 0 ? ScanKind::in_stretches : ScanKind::by_items;
+    scan_log(kind, reader, counts, tracks, kAt);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+      EventCounts from;
+      from.calls = starts[i];
+      test_logs::StringSource again(log);
+      ItemReader plain(again, 64);
+      plain.start(kAt);
+      scan_log_by_items(plain, from, kAt);
+      EXPECT_EQ(tracks[i], from.calls) << "from " << starts[i] << ", log ‹" << show(log) << "›";
+    }
+  }
+}
+
+// The offsets at which a clean scan reads.
+std::set<std::uint64_t> read_offsets(const std::string& log, const ChunkedScanSettings& settings) {
+  MemoryFiles host;
+  host.add_file(kLog, log);
+  EXPECT_EQ(scan(host, settings).error, std::nullopt);
+  std::set<std::uint64_t> offsets;
+  for (const MemoryFiles::CallRecord& call : host.calls()) {
+    if (call.call == MemoryFiles::Call::read_at) offsets.insert(call.offset);
+  }
+  return offsets;
+}
+
+TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
+  std::mt19937 random(53);
+  std::string log = test_logs::random_log(random, 3000);
+  std::replace(log.begin(), log.end(), '\x1A', ' ');
+  for (const std::size_t threads : {2, 4, 16}) {
+    const ChunkedScanSettings settings{threads, 400, 64, best_simd_level()};
+    const std::set<std::uint64_t> offsets = read_offsets(log, settings);
+    ASSERT_GT(offsets.size(), 3000u / 64);
+    for (const std::uint64_t offset : offsets) {
+      MemoryFiles host;
+      host.add_file(kLog, log);
+      host.fail_read_at(offset, HostStatus::critical(11));
+      EXPECT_EQ(scan(host, settings).error, (RunError{72, kAt}))
+          << settings_text(settings) << ", read at " << offset;
+    }
+  }
+}
+
+// Of two failing reads, the one earlier in the file is raised, whichever thread fails first.
+TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
+  std::mt19937 random(59);
+  std::string log = test_logs::random_log(random, 4000);
+  std::replace(log.begin(), log.end(), '\x1A', ' ');
+  for (const std::size_t threads : {2, 4, 16}) {
+    const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+    const std::set<std::uint64_t> offsets = read_offsets(log, settings);
+    for (int round = 0; round < 20; ++round) {
+      // A read within the second part, and one within the last.
+      std::vector<std::uint64_t> second, last;
+      for (const std::uint64_t offset : offsets) {
+        if (offset >= 600 && offset < 900) second.push_back(offset);
+        if (offset >= 3600) last.push_back(offset);
+      }
+      ASSERT_FALSE(second.empty() || last.empty());
+      MemoryFiles host;
+      host.add_file(kLog, log);
+      host.fail_read_at(last[random() % last.size()], HostStatus::dos(5));
+      host.fail_read_at(second[random() % second.size()], HostStatus::critical(11));
+      EXPECT_EQ(scan(host, settings).error, (RunError{72, kAt})) << settings_text(settings);
+    }
+  }
+}
+
+// Nothing after the first Ctrl-Z is data: no read there can fail the scan, as the scan on one
+// thread never makes one.
+TEST(ChunkedScan, NoReadAfterTheFirstCtrlZFailsTheScan) {
+  std::mt19937 random(61);
+  std::string log = test_logs::random_log(random, 5000);
+  std::replace(log.begin(), log.end(), '\x1A', ' ');
+  for (const std::size_t mark : {std::size_t{10}, std::size_t{700}, std::size_t{2500}}) {
+    std::string marked = log;
+    marked[mark] = '\x1A';
+    const Outcome expected{reference::counts(marked), std::nullopt};
+    for (const std::size_t threads : {2, 4, 16}) {
+      const ChunkedScanSettings settings{threads, 300, 64, best_simd_level()};
+      MemoryFiles host;
+      host.add_file(kLog, marked);
+      for (std::uint64_t offset = mark + 1; offset < marked.size(); ++offset) {
+        host.fail_read_at(offset, HostStatus::critical(11));
+      }
+      EXPECT_EQ(scan(host, settings), expected) << settings_text(settings) << ", mark " << mark;
+    }
+  }
+}
+
+// The size is taken once: a log cut short after that gives the counts of what is left, one
+// that grows the counts of what it held.
+TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
+  std::mt19937 random(67);
+  const std::string log = test_logs::random_log(random, 6000);
+  for (const std::size_t threads : {2, 4, 16}) {
+    for (const std::size_t left :
+         {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{3001}, std::size_t{5999}}) {
+      const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+      MemoryFiles host;
+      host.add_file(kLog, log);
+      host.after_size([&](MemoryFiles& files) { files.resize_file(kLog, left); });
+      EXPECT_EQ(scan(host, settings),
+                (Outcome{reference::counts(std::string_view(log).substr(0, left)), std::nullopt}))
+          << settings_text(settings) << ", cut to " << left;
+    }
+    const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+    MemoryFiles host;
+    host.add_file(kLog, log);
+    host.after_size([&](MemoryFiles& files) { files.resize_file(kLog, 2 * log.size(), ','); });
+    EXPECT_EQ(scan(host, settings), (Outcome{reference::counts(log), std::nullopt}))
+        << settings_text(settings) << ", grown";
+  }
+}
+
+TEST(ChunkedScan, PartSizeGrowsWithTheLog) {
+  EXPECT_EQ(default_part_size(0, 4), kMinPartSize);
+  EXPECT_EQ(default_part_size(std::uint64_t{1} << 30, 16), (std::uint64_t{1} << 30) / 128);
+  EXPECT_EQ(default_part_size(std::uint64_t{1} << 30, 1), (std::uint64_t{1} << 30) / 8);
+}
+
+}  // namespace
+}  // namespace actrep
