@@ -20,6 +20,7 @@
 #ifndef ACTREP_HOST_SCREEN_H_
 #define ACTREP_HOST_SCREEN_H_
 
+#include <algorithm>
 #include <string_view>
 
 namespace actrep {
@@ -32,6 +33,29 @@ struct ScreenPosition {
 struct ScreenSize {
   int columns;
   int rows;
+};
+
+// Where the page stands on a display after the first clear, as above: the one mapping that
+// every display follows, so that each needs only to draw what it says.
+class PageWindow {
+ public:
+  // A clear: the page in the display's top left corner.
+  void reset() { top_ = 0; }
+  // The display row of page row `row`; outside the display when it lacks that row.
+  int shown_row(int row) const { return row - top_; }
+  // How many of the display's rows, from its first, a new line scrolls up one row (0: none).
+  // A scroll of the page's window is that of page rows 0 to 23 as far as the display shows
+  // them, so that page row 24 stays; a new line that takes the page's cursor below the
+  // display's last row scrolls the whole display, which then shows the page one row lower.
+  int rows_to_scroll(ScreenPosition cursor, bool scrolled, int display_rows) {
+    if (scrolled) return std::max(0, std::min(display_rows, 24 - top_));
+    if (cursor.row - top_ < display_rows) return 0;
+    ++top_;
+    return display_rows;
+  }
+
+ private:
+  int top_ = 0;  // the page row on the display's first row
 };
 
 class HostScreen {

@@ -172,7 +172,7 @@ void Terminal::use_page_colours() {
 
 void Terminal::move_to(ScreenPosition page_position) {
   if (!placed_) return;
-  const ScreenPosition at{page_position.row - top_,
+  const ScreenPosition at{window_.shown_row(page_position.row),
                           std::min(page_position.column, size_.columns - 1)};
   if (terminal_cursor_ && terminal_cursor_->row == at.row &&
       terminal_cursor_->column == at.column) {
@@ -184,7 +184,7 @@ void Terminal::move_to(ScreenPosition page_position) {
 
 void Terminal::put(ScreenPosition at, std::string_view chars) {
   if (placed_) {
-    const int row = at.row - top_;
+    const int row = window_.shown_row(at.row);
     if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
     chars = chars.substr(0, static_cast<std::size_t>(size_.columns - at.column));
     move_to(at);
@@ -221,14 +221,7 @@ void Terminal::new_line(ScreenPosition cursor, bool scrolled) {
     pending_ += "\r\n";
     return;
   }
-  if (scrolled) {
-    // The window of page rows 0 to 23, as far as the terminal shows it.
-    scroll_up(std::min(size_.rows, 24 - top_));
-  } else if (cursor.row - top_ >= size_.rows) {
-    // A terminal of fewer rows than the page follows the cursor down.
-    scroll_up(size_.rows);
-    ++top_;
-  }
+  if (const int rows = window_.rows_to_scroll(cursor, scrolled, size_.rows)) scroll_up(rows);
   move_to(cursor);
 }
 
@@ -236,7 +229,7 @@ void Terminal::clear() {
   use_page_colours();
   pending_ += "\x1b[H\x1b[2J";
   placed_ = true;
-  top_ = 0;
+  window_.reset();
   terminal_cursor_ = ScreenPosition{0, 0};
 }
 

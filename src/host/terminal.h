@@ -55,7 +55,7 @@ class Terminal final : public HostScreen {
   ScreenSize size_ = {80, 25};
   // False until the first clear: the terminal's cursor follows the output by itself.
   bool placed_ = false;
-  int top_ = 0;                                    // the page row on the terminal's first row
+  PageWindow window_;
   std::optional<ScreenPosition> terminal_cursor_;  // terminal cell of the cursor, if known
   bool colours_set_ = false;
   std::string pending_;

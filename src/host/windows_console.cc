@@ -155,7 +155,7 @@ void WindowsConsole::move_to(ScreenPosition page_position) {
   if (!cleared_) return;  // the console's cursor follows the output by itself
   // A cursor on a row that the window does not show waits on the nearest row it does: the
   // window itself never moves through the screen buffer.
-  const ScreenPosition at{std::clamp(page_position.row - top_, 0, size_.rows - 1),
+  const ScreenPosition at{std::clamp(window_.shown_row(page_position.row), 0, size_.rows - 1),
                           std::min(page_position.column, size_.columns - 1)};
   if (output_ == Output::console_calls) {
     ::SetConsoleCursorPosition(handle_, COORD{static_cast<SHORT>(origin_column_ + at.column),
@@ -179,7 +179,7 @@ void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
     }
     return;
   }
-  const int row = at.row - top_;
+  const int row = window_.shown_row(at.row);
   if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
   shown.resize(std::min<std::size_t>(shown.size(), size_.columns - at.column));
   if (output_ == Output::virtual_terminal) {
@@ -208,14 +208,7 @@ void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {
     }
     return;
   }
-  if (scrolled) {
-    // The window of page rows 0 to 23, as far as the console's window shows it.
-    scroll_up(std::min(size_.rows, 24 - top_));
-  } else if (cursor.row - top_ >= size_.rows) {
-    // A window of fewer rows than the page follows the cursor down.
-    scroll_up(size_.rows);
-    ++top_;
-  }
+  if (const int rows = window_.rows_to_scroll(cursor, scrolled, size_.rows)) scroll_up(rows);
   move_to(cursor);
 }
 
@@ -259,7 +252,7 @@ void WindowsConsole::clear() {
     origin_row_ = info.srWindow.Top;
   }
   cleared_ = true;
-  top_ = 0;
+  window_.reset();
   if (output_ == Output::virtual_terminal) {
     pending_ += "\x1b[0;37;40m\x1b[2J\x1b[H";
     vt_cursor_ = ScreenPosition{0, 0};

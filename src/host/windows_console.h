@@ -66,7 +66,7 @@ class WindowsConsole final : public HostScreen {
   bool cleared_ = false;
   short origin_column_ = 0;
   short origin_row_ = 0;
-  int top_ = 0;                              // the page row on the window's first row
+  PageWindow window_;
   std::optional<ScreenPosition> vt_cursor_;  // where the cursor is after the pending bytes
   std::string pending_;                      // virtual-terminal bytes not yet written
 };

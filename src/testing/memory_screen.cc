@@ -12,7 +12,7 @@ MemoryScreen::MemoryScreen(ScreenSize size, ScreenPosition start, std::vector<st
 }
 
 ScreenPosition MemoryScreen::shown_at(ScreenPosition page_position) const {
-  return {page_position.row - top_, std::min(page_position.column, size_.columns - 1)};
+  return {window_.shown_row(page_position.row), std::min(page_position.column, size_.columns - 1)};
 }
 
 void MemoryScreen::line_feed(int bottom) {
@@ -37,7 +37,7 @@ void MemoryScreen::put(ScreenPosition at, std::string_view chars) {
     }
     return;
   }
-  const ScreenPosition shown{at.row - top_, at.column};
+  const ScreenPosition shown{window_.shown_row(at.row), at.column};
   if (shown.row < 0 || shown.row >= size_.rows || shown.column >= size_.columns) return;
   chars = chars.substr(0, static_cast<std::size_t>(size_.columns - shown.column));
   grid_[shown.row].replace(shown.column, chars.size(), chars);
@@ -50,15 +50,9 @@ void MemoryScreen::new_line(ScreenPosition cursor, bool scrolled) {
     line_feed(size_.rows - 1);
     return;
   }
-  if (scrolled) {
-    // The window of page rows 0 to 23, as far as the display shows it.
-    const int bottom = std::min(size_.rows, 24 - top_) - 1;
-    cursor_ = {bottom, 0};
-    line_feed(bottom);
-  } else if (cursor.row - top_ >= size_.rows) {
-    cursor_ = {size_.rows - 1, 0};
-    line_feed(size_.rows - 1);
-    ++top_;
+  if (const int rows = window_.rows_to_scroll(cursor, scrolled, size_.rows)) {
+    cursor_ = {rows - 1, 0};
+    line_feed(rows - 1);
   }
   cursor_ = shown_at(cursor);
 }
@@ -66,7 +60,7 @@ void MemoryScreen::new_line(ScreenPosition cursor, bool scrolled) {
 void MemoryScreen::clear() {
   for (auto& row : grid_) row.assign(size_.columns, ' ');
   placed_ = true;
-  top_ = 0;
+  window_.reset();
   cursor_ = {0, 0};
 }
 

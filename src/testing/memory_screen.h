@@ -48,7 +48,7 @@ class MemoryScreen final : public HostScreen {
   std::vector<std::string> grid_;
   ScreenPosition cursor_;
   bool placed_ = false;  // after the first clear
-  int top_ = 0;          // the page row on the display's first row
+  PageWindow window_;
   bool cursor_visible_ = true;
   bool finished_ = false;
   int puts_with_cursor_shown_ = 0;
