@@ -83,6 +83,25 @@ void keep_failure(HostFailure& kept, Describe describe) noexcept {
   }
 }
 
+// Runs the body of a host call so that the call never throws: a lack of memory in it is DOS's
+// insufficient memory, and nothing is kept of that failure in `kept`.
+template <typename Call>
+HostStatus without_throwing(HostFailure& kept, Call call) noexcept {
+  try {
+    return call();
+  } catch (const std::bad_alloc&) {
+    kept = {};
+    return HostStatus::dos(dos_code::kInsufficientMemory);
+  }
+}
+
+// The same for a host that keeps no record of its failures.
+template <typename Call>
+HostStatus without_throwing(Call call) noexcept {
+  HostFailure none;
+  return without_throwing(none, call);
+}
+
 using HostHandle = int;
 
 class HostFiles {

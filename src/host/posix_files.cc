@@ -18,19 +18,6 @@
 namespace actrep {
 namespace {
 
-// A host call that runs out of memory reports it as DOS does; nothing is thrown. What is kept
-// of the last failure starts afresh with the call.
-template <typename Call>
-HostStatus without_throwing(HostFailure& last_failure, Call call) {
-  last_failure = {};
-  try {
-    return call();
-  } catch (const std::bad_alloc&) {
-    last_failure = {};
-    return HostStatus::dos(dos_code::kInsufficientMemory);
-  }
-}
-
 bool same_but_case(std::string_view entry, std::string_view dos_part) {
   if (entry.size() != dos_part.size()) return false;
   for (std::size_t i = 0; i < entry.size(); ++i) {
@@ -233,6 +220,7 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, boo
 }
 
 HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
+  last_failure_ = {};
   return without_throwing(last_failure_, [&] {
     std::string path;
     bool exists = false;
@@ -268,6 +256,7 @@ const PosixFiles::OpenFile* PosixFiles::file_open_for_reading(const struct stat&
 }
 
 HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
+  last_failure_ = {};
   return without_throwing(last_failure_, [&] {
     std::string path;
     bool exists = false;

@@ -27,16 +27,6 @@ constexpr DWORD kFileCorrupt = 1392;
 constexpr DWORD kDiskCorrupt = 1393;
 constexpr DWORD kDiskQuotaExceeded = 1295;
 
-// A host call that runs out of memory reports it as DOS does; nothing is thrown.
-template <typename Call>
-HostStatus without_throwing(Call call) {
-  try {
-    return call();
-  } catch (const std::bad_alloc&) {
-    return HostStatus::dos(dos_code::kInsufficientMemory);
-  }
-}
-
 // Splits a DOS name at its backslashes (and slashes) and takes "." and ".." by name.
 std::vector<std::string_view> dos_parts(std::string_view dos_name) {
   std::vector<std::string_view> kept;

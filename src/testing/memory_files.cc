@@ -5,22 +5,6 @@
 #include <new>
 
 namespace actrep {
-namespace {
-
-// Like a real host, the memory files report a lack of memory as DOS does and never throw; they
-// know nothing more of that failure.
-template <typename Call>
-HostStatus without_throwing(HostFailure& last_failure, Call call) {
-  try {
-    return call();
-  } catch (const std::bad_alloc&) {
-    last_failure = {};
-    return HostStatus::dos(dos_code::kInsufficientMemory);
-  }
-}
-
-}  // namespace
-
 void MemoryFiles::add_file(std::string name, std::string content, bool read_only) {
   const std::lock_guard<std::mutex> guard(lock_);
   files_[std::move(name)] = File{std::move(content), read_only};
