@@ -55,55 +55,125 @@ ItemSplitter::split_windows_with_bmi(const char* data, std::size_t size) {
 inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::size_t size) {
   cap_count_ = 0;
   // Kept in locals, so that the stores to the masks cannot make the compiler reload them.
-  std::size_t item_start = 0;
+  Open open{0, true, false, 0};
   std::uint64_t key = fresh_key();
-  // Whether the item open at the next window's first byte has had only spaces so far.
-  bool blank = true;
   for (std::size_t window = 0; window * kWindow < size; ++window) {
     const std::size_t base = window * kWindow;
     const std::size_t end = size - base < kWindow ? size : base + kWindow;
     open_key_[window] = key;
-    const std::uint64_t separators = ends_[window];
-    const std::uint64_t spaces = spaces_[window];
-    // Items begin after each separator, and at the window's first byte when the item open there
-    // has had only spaces; a quotation mark at an item's first byte that is not a space opens a
-    // quoted item.
-    const FirstBytes items = first_nonspace_bytes(separators << 1 | std::uint64_t{blank}, spaces);
-    const std::uint64_t opening = items.first & quotes_[window];
-    std::uint64_t ends = separators;
-    bool next_blank = (separators >> 63 | std::uint64_t{items.blank_at_end}) != 0;
-    bool simple = true;
-    if (opening != 0) {
-      const QuotedItem quoted = take_quoted_item(opening, separators, quotes_[window], spaces);
-      simple = quoted.simple;
-      ends = quoted.ends;
-      next_blank = quoted.blank;
-    }
     // Only the item open at the window's first byte can reach the length cap here, and only if
-    // it began 255 bytes before the window's end or earlier. Such a window, and one with a
-    // quoted item that is not simple, is walked item by item, until every separator ends an
-    // item again.
-    if (!simple || end - item_start >= kMaxItem) {
-      Walk walk{item_start, Phase::open, blank ? kNotBegun : first_nonspace(item_start)};
-      for (;;) {
-        const std::size_t walk_end = std::min(size, window * kWindow + kWindow);
-        walk_window(data, window, walk_end, walk);
-        key += static_cast<unsigned>(std::popcount(ends_[window]));
-        if (walk.phase == Phase::open) break;
-        if (++window * kWindow >= size) return {walk.item_start};
-        open_key_[window] = key;
+    // it began 255 bytes before the window's end or earlier. Such a window, and one whose
+    // spaces after a closing mark run on to its end, is walked item by item, until the walk
+    // stands in an item again.
+    if (end - open.item_start < kMaxItem) {
+      // Most windows hold plain items alone, which their separators end.
+      if (!open.quoted) {
+        const std::uint64_t separators = ends_[window];
+        const FirstBytes firsts =
+            first_nonspace_bytes(separators << 1 | std::uint64_t{open.blank}, spaces_[window]);
+        if ((firsts.first & quotes_[window]) == 0) {
+          key += static_cast<unsigned>(std::popcount(separators));
+          open.item_start =
+              separators != 0 ? base + kWindow - std::countl_zero(separators) : open.item_start;
+          open.blank = (separators >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
+          continue;
+        }
       }
-      item_start = walk.item_start;
-      blank = walk.content == kNotBegun;
-      continue;
+      const WindowItems items = take_window(data, base, end, open);
+      if (items.taken) {
+        key += static_cast<unsigned>(std::popcount(items.ends));
+        ends_[window] = items.ends;
+        open = items.next;
+        continue;
+      }
     }
-    const std::size_t last_start = base + kWindow - std::countl_zero(ends | 1);
-    item_start = ends != 0 ? last_start : item_start;
-    key += static_cast<unsigned>(std::popcount(ends));
-    blank = next_blank;
-    ends_[window] = ends;
+    Walk walk{
+        open.item_start, open.quoted ? Phase::quoted : Phase::open,
+        open.quoted ? open.content : (open.blank ? kNotBegun : first_nonspace(open.item_start))};
+    for (;;) {
+      const std::size_t walk_end = std::min(size, window * kWindow + kWindow);
+      walk_window(data, window, walk_end, walk);
+      key += static_cast<unsigned>(std::popcount(ends_[window]));
+      if (walk.phase != Phase::after_quote) break;
+      if (++window * kWindow >= size) return {walk.item_start};
+      open_key_[window] = key;
+    }
+    open = walk.phase == Phase::quoted ? Open{walk.item_start, false, true, walk.content}
+                                       : Open{walk.item_start, walk.content == kNotBegun, false, 0};
   }
-  return {item_start};
+  return {open.item_start};
+}
+
+inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std::size_t base,
+                                                           std::size_t end,
+                                                           const Open& open) const {
+  const std::size_t window = base / kWindow;
+  const std::uint64_t separators = ends_[window];
+  const std::uint64_t quotes = quotes_[window];
+  const std::uint64_t spaces = spaces_[window];
+  // Masks of the bits above a one-bit mask, and of those below it.
+  auto above = [](std::uint64_t bit) { return ~((bit << 1) - 1); };
+  auto below = [](std::uint64_t bit) { return bit - 1; };
+  WindowItems items{true, separators, open};
+  // Where items may begin: after each separator, and at the window's first byte when the item
+  // open there has had only spaces (bits at separators, which end the item before, do no
+  // harm); none before `from`, where the last quoted item ended.
+  std::uint64_t begins = separators << 1 | std::uint64_t{!open.quoted && open.blank};
+  std::uint64_t from = ~std::uint64_t{0};
+  // Where read_item would begin the item after the last quoted one, unless a separator
+  // follows it there.
+  std::size_t after_quoted = open.item_start;
+  std::uint64_t close = 0;
+  if (open.quoted) {
+    close = quotes & -quotes;
+    if (close == 0) {  // the whole window lies in the quoted item
+      items.ends = 0;
+      return items;
+    }
+    items.ends &= above(close);
+  }
+  for (;;) {
+    if (close != 0) {
+      // A closing mark ends the item, and so does the separator after its spaces and tabs,
+      // if one follows; the next item begins after it, or at the byte that is not one.
+      items.ends |= close;
+      std::size_t next = base + std::countr_zero(close) + 1;
+      while (next < end && (data[next] == ' ' || data[next] == '\t')) ++next;
+      if (next == end) return {false, 0, open};
+      const std::uint64_t bit = std::uint64_t{1} << (next - base);
+      after_quoted = next;
+      from = ~(bit - 1);
+      begins = (begins | bit) & from;
+    }
+    // A quotation mark at an item's first byte that is not a space opens a quoted item.
+    const FirstBytes firsts = first_nonspace_bytes(begins, spaces);
+    const std::uint64_t opening = firsts.first & quotes;
+    if (opening == 0) {
+      items.next.quoted = false;
+      items.next.blank = (items.ends >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
+      break;
+    }
+    const std::uint64_t mark = opening & -opening;
+    const std::uint64_t closing = quotes & above(mark);
+    close = closing & -closing;
+    if (close == 0) {
+      // The quoted item goes on after the window; its separators are data.
+      items.ends &= below(mark);
+      items.next.quoted = true;
+      items.next.content = base + std::countr_zero(mark) + 1;
+      items.next.item_start = items.next.content - 1;
+      return items;
+    }
+    // The separators within the marks are data.
+    items.ends &= ~(above(mark) & below(close));
+  }
+  // The item open at the window's end begins after the last byte that ends an item, or where
+  // the last quoted item left off.
+  const std::uint64_t last_ends = items.ends & from;
+  items.next.item_start = last_ends != 0
+                              ? std::max(after_quoted, base + kWindow - std::countl_zero(last_ends))
+                              : std::max(after_quoted, open.item_start);
+  return items;
 }
 
 std::size_t ItemSplitter::first_nonspace(std::size_t from) const {
@@ -119,28 +189,6 @@ void ItemSplitter::take_cap(std::size_t cap, std::uint64_t& ends, std::size_t ba
   walk.phase = Phase::open;
   walk.item_start = cap;
   walk.content = kNotBegun;
-}
-
-inline ItemSplitter::QuotedItem ItemSplitter::take_quoted_item(std::uint64_t opening,
-                                                               std::uint64_t separators,
-                                                               std::uint64_t quotes,
-                                                               std::uint64_t spaces) {
-  // Masks of the bits above a one-bit mask, and of those below it.
-  auto above = [](std::uint64_t bit) { return ~((bit << 1) - 1); };
-  auto below = [](std::uint64_t bit) { return bit - 1; };
-  const std::uint64_t open = opening & -opening;
-  const std::uint64_t closing = quotes & above(open);
-  const std::uint64_t close = closing & -closing;
-  // After the closing mark, spaces, then a separator.
-  const std::uint64_t after = ~spaces & above(close);
-  const std::uint64_t separator = after & -after & separators;
-  // No other item that the window begins after that separator may open with a mark.
-  const FirstBytes later = first_nonspace_bytes(separators << 1 & above(separator), spaces);
-  const std::uint64_t reopened = later.first & quotes & above(separator);
-  if (open == 0 || close == 0 || separator == 0 || reopened != 0) return {false, 0, false};
-  // The separators within the marks are data, and the closing mark ends the item.
-  return {true, (separators & ~(below(close) & above(open))) | close,
-          (separators >> 63 | std::uint64_t{later.blank_at_end}) != 0};
 }
 
 void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk) {

@@ -4,11 +4,11 @@
 // finds its separators (comma, CR, LF) and quotation marks with vector code, and walks the
 // result to mark, window by window, every byte that ends an item: a separator outside a
 // quoted item, the mark that closes a quoted item, or the last byte of an item that the
-// 255-byte cap ends. Windows whose items are all simple (plain items that a separator ends, or
-// quoted items closed within the window and followed, after spaces, by a separator) are taken
-// from the masks alone; a window with any other quoted item, or one where an item may reach
-// the cap, is walked item by item, exactly as read_item splits. The split ends at the item
-// that the end of the stretch cuts. That point, the frontier, is always one where read_item
+// 255-byte cap ends. A window is taken from its masks, one quoted item at a time (plain items
+// cost nothing: their separators end them), and a quoted item may run on over windows; a
+// window where an item may reach the cap, or where the spaces and tabs after a closing mark
+// run on to its end, is walked item by item, exactly as read_item splits. The split ends at the
+// item that the end of the stretch cuts. That point, the frontier, is always one where read_item
 // may begin: the cut item and all after it are left to the next stretch, or to read_item.
 //
 // Where the cap ends an item, the next one begins at the very next byte (after its own
@@ -94,21 +94,28 @@ class ItemSplitter {
   };
   static constexpr std::size_t kNotBegun = ~std::size_t{0};
 
-  // A window's quoted item as take_quoted_item finds it: whether it is simple; if so, the
-  // window's item ends, and whether the item open at the next window's first byte has had only
-  // spaces so far.
-  struct QuotedItem {
-    bool simple;
-    std::uint64_t ends;
+  // Where the split stands between windows, while every window is taken from its masks: the
+  // item open at the next window's first byte, where read_item would begin it, and whether it
+  // is quoted (its bytes then begin at `content`) or, if it is not, has had only spaces so far.
+  struct Open {
+    std::size_t item_start;
     bool blank;
+    bool quoted;
+    std::size_t content;
+  };
+  // A window taken from its masks: the bytes that end its items, and the item open after it.
+  struct WindowItems {
+    bool taken;  // false where the walk must take the window
+    std::uint64_t ends;
+    Open next;
   };
   [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
   Result split_windows_with_bmi(const char* data, std::size_t size);
-  // Takes the window's quoted item when it is simple: the first of `opening` opens it, its
-  // closing mark lies in the window, then spaces and a separator, and no other item of the
-  // window opens with a mark.
-  static QuotedItem take_quoted_item(std::uint64_t opening, std::uint64_t separators,
-                                     std::uint64_t quotes, std::uint64_t spaces);
+  // Takes the window at `base` from its masks, quoted item by quoted item, unless the spaces
+  // and tabs after a closing mark run on to the end of the window or of the stretch. No item
+  // may reach the length cap in it.
+  [[gnu::always_inline]] WindowItems take_window(const char* data, std::size_t base,
+                                                 std::size_t end, const Open& open) const;
   // The first byte at or after `from` that is not a space; there is one before the window
   // being split.
   std::size_t first_nonspace(std::size_t from) const;

@@ -176,6 +176,27 @@ TEST(ItemSplitter, AgreesWithReadItemOnLongItems) {
   }
 }
 
+// Logs thick with quotation marks: several quoted items a window, quoted items over windows and
+// line ends, spaces and tabs after closing marks up to a window's end, marks in mid-item.
+TEST(ItemSplitter, AgreesWithReadItemOnQuotedItems) {
+  std::mt19937 random(11);
+  const std::string_view pieces[] = {"\"", "\"", "\"\"", " ", "\t", ",", "\r\n", "ab", "Zmodem"};
+  for (int round = 0; round < 400; ++round) {
+    std::string log;
+    const std::size_t length = 1 + random() % 700;
+    while (log.size() < length) {
+      const std::string_view piece = pieces[random() % std::size(pieces)];
+      const std::size_t copies = random() % 8 == 0 ? 1 + random() % 70 : 1;
+      for (std::size_t k = 0; k < copies; ++k) log += piece;
+    }
+    const std::size_t size = round % 2 == 0 ? log.size() : random() % (log.size() + 1);
+    for (SimdLevel level : available_simd_levels()) {
+      check_split(level, log, size);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST(ItemSplitter, AgreesWithReadItemOnRandomLogs) {
   std::mt19937 random(3);
   for (int round = 0; round < 600; ++round) {
