@@ -142,6 +142,13 @@ constexpr std::array<std::uint8_t, 256> make_rule_of_slot() {
 }
 inline constexpr std::array<std::uint8_t, 256> kRuleOfSlot = make_rule_of_slot();
 
+// Both tables of keyword_at in one object, so that one register addresses them.
+struct MatchTables {
+  std::array<Pattern, kNoKeyword + 1> patterns;
+  std::array<std::uint8_t, 256> rule_of_slot;
+};
+inline constexpr MatchTables kMatchTables = {kPatterns, kRuleOfSlot};
+
 // The bits in which the bytes at `p` differ from the keyword: 0 when it is there.
 inline std::uint64_t differences_at(const char* p, const Pattern& k) {
   std::uint64_t w0;
@@ -228,11 +235,12 @@ inline std::size_t keyword_at(const char* data, std::size_t position) {
   using namespace keyword_tables;
   const auto first = static_cast<unsigned char>(data[position]);
   const auto probe = static_cast<unsigned char>(data[position + kSlotProbe]);
-  const std::size_t rule = kRuleOfSlot[slot_of(first, probe, kSlotMask)];
+  const std::size_t rule = kMatchTables.rule_of_slot[slot_of(first, probe, kSlotMask)];
   // Chosen by arithmetic on a value that the compiler may not look through: written as a
   // condition, or even as a select by mask, clang makes it a branch, which a large share of
   // the candidates of a log mispredict.
-  std::size_t missed = std::size_t{differences_at(data + position, kPatterns[rule]) != 0};
+  std::size_t missed =
+      std::size_t{differences_at(data + position, kMatchTables.patterns[rule]) != 0};
 #if defined(__GNUC__)
   __asm__("" : "+r"(missed));
 #endif

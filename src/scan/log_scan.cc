@@ -30,6 +30,7 @@ constexpr bool only_calls_depend_on_order() {
   return keyword_rules[kReadyRule].action == KeywordAction::decrement_above_one;
 }
 static_assert(only_calls_depend_on_order());
+static_assert(kHyphenRule == 0 && kReadyRule == 1);
 
 // What a rule on calls that an item fires does to a further calls count.
 void apply_calls_rule(std::uint64_t& calls, std::size_t rule) {
@@ -39,6 +40,14 @@ void apply_calls_rule(std::uint64_t& calls, std::size_t rule) {
     --calls;
   }
 }
+
+// The longest keyword.
+constexpr std::size_t longest_keyword() {
+  std::size_t longest = 0;
+  for (const KeywordRule& rule : keyword_rules) longest = std::max(longest, rule.keyword.size());
+  return longest;
+}
+constexpr std::size_t kLongestKeyword = longest_keyword();
 
 // Credits keywords to items: each rule at most once per item (an item is known by its key),
 // and the two rules on calls in table order within each item. Keywords come in order of
@@ -58,14 +67,14 @@ class Tally {
   // Credits the keywords at the candidates of a stretch that `splitter` has split, those
   // before its frontier.
   void credit_stretch(SimdLevel level, const char* stretch, const std::uint32_t* candidates,
-                      std::size_t count, const ItemSplitter& splitter) {
+                      std::size_t count, const ItemSplitter& splitter, std::size_t frontier) {
 #if ACTREP_X86_64_SIMD
     if (level == SimdLevel::avx2)
-      return credit_stretch_with_bmi(stretch, candidates, count, splitter);
+      return credit_stretch_with_bmi(stretch, candidates, count, splitter, frontier);
 #else
     static_cast<void>(level);
 #endif
-    credit(stretch, candidates, count, splitter);
+    credit_between_caps(stretch, candidates, count, splitter, frontier);
   }
 
   // Credits the rules of one item that the reader split.
@@ -98,10 +107,11 @@ class Tally {
     // In locals, so that the stores to the tables cannot make the compiler reload them.
     std::uint64_t item = item_;
     unsigned fired = fired_;
-    std::size_t logged = 0;
     std::uint64_t* const log = calls_log_.get();
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t position = candidates[i];
+    std::uint64_t* logged = log;
+    for (const std::uint32_t* candidate = candidates; candidate != candidates + count;
+         ++candidate) {
+      const std::size_t position = *candidate;
       // No keyword that begins before the frontier crosses it: no test of its length.
       const std::size_t rule = keyword_at(stretch, position);
       const std::uint64_t key = splitter.key_at(position);
@@ -110,20 +120,49 @@ class Tally {
       const bool fresh = (fired >> rule & 1) == 0;
       fired |= 1u << rule;
       added_[rule] += fresh;
-      log[logged] = key << 1 | (rule == kReadyRule);
-      logged += rule <= kReadyRule;  // a repeat is harmless: settle_calls takes each item once
+      // key << 1 | (rule == kReadyRule), for the two rules on calls, 0 and 1.
+      *logged = key << 1 | rule;
+      logged += (rule <= kReadyRule) & fresh;  // once an item and rule
     }
     item_ = item;
     fired_ = fired;
-    settle_calls(logged);
+    settle_calls(static_cast<std::size_t>(logged - log));
+  }
+
+  // Where the cap ended an item, the raw bytes may hold a keyword that lies in no item: one that
+  // begins before the cap and ends after it is not credited. And a run of hyphens that a cap
+  // splits goes on in the next item as a run of its own, whose first byte the pass did not make
+  // a candidate: it becomes one. The candidates between caps are credited where they lie.
+  [[gnu::always_inline]] void credit_between_caps(const char* stretch,
+                                                  const std::uint32_t* candidates,
+                                                  std::size_t count, const ItemSplitter& splitter,
+                                                  std::size_t frontier) {
+    std::size_t next = 0;
+    for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
+      const std::uint32_t cap = splitter.caps()[k];
+      // A keyword that begins this far before the cap ends by it.
+      std::size_t whole = next;
+      while (whole < count && candidates[whole] + kLongestKeyword <= cap) ++whole;
+      credit(stretch, candidates + next, whole - next, splitter);
+      std::array<std::uint32_t, kLongestKeyword + 1> near;
+      std::size_t kept = 0;
+      for (next = whole; next < count && candidates[next] < cap; ++next) {
+        const std::uint32_t position = candidates[next];
+        near[kept] = position;
+        kept += position + keyword_length(keyword_at(stretch, position)) <= cap;
+      }
+      if (cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-') near[kept++] = cap;
+      credit(stretch, near.data(), kept, splitter);
+    }
+    credit(stretch, candidates + next, count - next, splitter);
   }
 
 #if ACTREP_X86_64_SIMD
-  // The same with the bit instructions that come with AVX2.
-  __attribute__((target("bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_with_bmi(
+  // The same, compiled for AVX2 and the bit instructions that come with it.
+  __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_with_bmi(
       const char* stretch, const std::uint32_t* candidates, std::size_t count,
-      const ItemSplitter& splitter) {
-    credit(stretch, candidates, count, splitter);
+      const ItemSplitter& splitter, std::size_t frontier) {
+    credit_between_caps(stretch, candidates, count, splitter, frontier);
   }
 #endif
 
@@ -162,46 +201,11 @@ class Tally {
   unsigned calls_rules_ = 0;
 };
 
-// The longest keyword.
-constexpr std::size_t longest_keyword() {
-  std::size_t longest = 0;
-  for (const KeywordRule& rule : keyword_rules) longest = std::max(longest, rule.keyword.size());
-  return longest;
-}
-
-// Where the cap ended an item, the raw bytes may hold a keyword that lies in no item: one that
-// begins before the cap and ends after it is dropped. And a run of hyphens that a cap splits
-// goes on in the next item as a run of its own, whose first byte the pass did not make a
-// candidate: it becomes one. Writes the candidates kept and added, in order, to `out` and
-// returns how many; `count` candidates, all before the frontier.
-std::size_t settle_caps(const char* stretch, const std::uint32_t* candidates, std::size_t count,
-                        const ItemSplitter& splitter, std::size_t frontier, std::uint32_t* out) {
-  std::size_t kept = 0;
-  std::size_t next = 0;
-  for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
-    const std::uint32_t cap = splitter.caps()[k];
-    for (; next < count && candidates[next] < cap; ++next) {
-      const std::uint32_t position = candidates[next];
-      if (cap - position < longest_keyword() &&
-          position + keyword_length(keyword_at(stretch, position)) > cap) {
-        continue;
-      }
-      out[kept++] = position;
-    }
-    if (cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-') out[kept++] = cap;
-  }
-  for (; next < count; ++next) out[kept++] = candidates[next];
-  return kept;
-}
-
 void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
                        Location at, SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
   const auto candidates =
       std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(ItemSplitter::kMaxStretch));
-  // The candidates once the caps are settled: those kept, and one more for each cap at most.
-  const auto settled = std::make_unique_for_overwrite<std::uint32_t[]>(
-      keyword_hit_room(ItemSplitter::kMaxStretch) + ItemSplitter::kMaxCaps);
   const auto tally = std::make_unique<Tally>(counts, more_calls);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
@@ -216,12 +220,7 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::u
           find_candidates_and_classes(level, stretch, size, candidates.get(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      const std::uint32_t* credited = candidates.get();
-      if (splitter->cap_count() != 0) {
-        found = settle_caps(stretch, credited, found, *splitter, split.frontier, settled.get());
-        credited = settled.get();
-      }
-      tally->credit_stretch(level, stretch, credited, found, *splitter);
+      tally->credit_stretch(level, stretch, candidates.get(), found, *splitter, split.frontier);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
       // A stretch that took nothing holds a single item, one that a quotation mark closes and
