@@ -66,12 +66,13 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     // spaces after a closing mark run on to its end, is walked item by item, until the walk
     // stands in an item again.
     if (end - open.item_start < kMaxItem) {
+      const ItemClasses classes{ends_[window], quotes_[window], spaces_[window]};
       // Most windows hold plain items alone, which their separators end.
       if (!open.quoted) {
-        const std::uint64_t separators = ends_[window];
+        const std::uint64_t separators = classes.separators;
         const FirstBytes firsts =
-            first_nonspace_bytes(separators << 1 | std::uint64_t{open.blank}, spaces_[window]);
-        if ((firsts.first & quotes_[window]) == 0) {
+            first_nonspace_bytes(separators << 1 | std::uint64_t{open.blank}, classes.spaces);
+        if ((firsts.first & classes.quotes) == 0) {
           key += static_cast<unsigned>(std::popcount(separators));
           open.item_start =
               separators != 0 ? base + kWindow - std::countl_zero(separators) : open.item_start;
@@ -79,7 +80,7 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
           continue;
         }
       }
-      const WindowItems items = take_window(data, base, end, open);
+      const WindowItems items = take_window(data, base, end, classes, open);
       if (items.taken) {
         key += static_cast<unsigned>(std::popcount(items.ends));
         ends_[window] = items.ends;
@@ -106,11 +107,11 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
 
 inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std::size_t base,
                                                            std::size_t end,
-                                                           const Open& open) const {
-  const std::size_t window = base / kWindow;
-  const std::uint64_t separators = ends_[window];
-  const std::uint64_t quotes = quotes_[window];
-  const std::uint64_t spaces = spaces_[window];
+                                                           const ItemClasses& classes,
+                                                           const Open& open) {
+  const std::uint64_t separators = classes.separators;
+  const std::uint64_t quotes = classes.quotes;
+  const std::uint64_t spaces = classes.spaces;
   // Masks of the bits above a one-bit mask, and of those below it.
   auto above = [](std::uint64_t bit) { return ~((bit << 1) - 1); };
   auto below = [](std::uint64_t bit) { return bit - 1; };

@@ -111,11 +111,12 @@ class ItemSplitter {
   };
   [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
   Result split_windows_with_bmi(const char* data, std::size_t size);
-  // Takes the window at `base` from its masks, quoted item by quoted item, unless the spaces
-  // and tabs after a closing mark run on to the end of the window or of the stretch. No item
-  // may reach the length cap in it.
-  [[gnu::always_inline]] WindowItems take_window(const char* data, std::size_t base,
-                                                 std::size_t end, const Open& open) const;
+  // Takes the window at `base`, whose masks are `classes`, quoted item by quoted item, unless
+  // the spaces and tabs after a closing mark run on to the end of the window or of the
+  // stretch. No item may reach the length cap in it.
+  [[gnu::always_inline]] static WindowItems take_window(const char* data, std::size_t base,
+                                                        std::size_t end, const ItemClasses& classes,
+                                                        const Open& open);
   // The first byte at or after `from` that is not a space; there is one before the window
   // being split.
   std::size_t first_nonspace(std::size_t from) const;
