@@ -1,7 +1,8 @@
 #!/bin/sh
 # Times the scan on one thread on logs whose items the length cap ends (long lines, runs of NUL
-# bytes, of spaces, of hyphens, quotation marks that run over lines, binary data) beside a log
-# of the board's kind, for this build of actrep and, when given, another one, in turn.
+# bytes, of spaces, of hyphens, quotation marks that run over lines, binary data) and on a log
+# of the board's kind with a quotation mark before every line, beside a log of the board's
+# kind, for this build of actrep and, when given, another one, in turn.
 #
 # Usage: long_lines.sh BUILD_DIR [OTHER_ACTREP]
 # Environment: SIZE (each log's size in MiB, default 256), RUNS (rounds, default 5).
@@ -31,6 +32,9 @@ line_of() { printf "%$2s" '' | tr ' ' "$1"; printf '%s\r\n' "$3"; }
 
 make_logs() {
   [ -f "$data/board" ] || "$make_log" --size "${mib}M" "$data/board" >/dev/null
+  # The board's kind with a quotation mark before every line: each quoted item runs on over a
+  # line end into the next line.
+  [ -f "$data/board-quoted" ] || sed 's/^/"/' "$data/board" | head -c "$bytes" >"$data/board-quoted"
   [ -f "$data/nul" ] || head -c "$bytes" /dev/zero >"$data/nul"
   for kind in long-line quotes binary; do
     [ -f "$data/$kind" ] || "$reference" log "$kind" "$bytes" >"$data/$kind"
@@ -48,7 +52,7 @@ make_logs() {
   rm -f "$data/line"
 }
 make_logs
-kinds="board nul long-line spaces hyphens quotes binary"
+kinds="board nul long-line spaces hyphens quotes board-quoted binary"
 
 # A drive for each log, and each log read once into the page cache.
 for kind in $kinds; do
