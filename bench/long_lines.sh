@@ -91,9 +91,9 @@ done
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 echo "logs of $mib MiB, $runs rounds, one thread; GB/s are medians of the rounds"
 if [ -n "$other" ]; then
-  printf '%-10s %12s %12s %10s\n' log "this GB/s" "other GB/s" "this/other"
+  printf '%-13s %12s %12s %10s\n' log "this GB/s" "other GB/s" "this/other"
 else
-  printf '%-10s %12s\n' log "GB/s"
+  printf '%-13s %12s\n' log "GB/s"
 fi
 for kind in $kinds; do
   size=$(wc -c <"$data/$kind")
@@ -103,8 +103,8 @@ for kind in $kinds; do
     that=$(awk -v k="$kind" '$1 == k { print $3 }' "$results" | median)
     gbs_that=$(echo "$size $that" | awk '{ printf "%.2f", $1 / $2 / 1e9 }')
     ratio=$(awk -v k="$kind" '$1 == k { print $3 / $2 }' "$results" | median)
-    printf '%-10s %12s %12s %10.2f\n' "$kind" "$gbs_this" "$gbs_that" "$ratio"
+    printf '%-13s %12s %12s %10.2f\n' "$kind" "$gbs_this" "$gbs_that" "$ratio"
   else
-    printf '%-10s %12s\n' "$kind" "$gbs_this"
+    printf '%-13s %12s\n' "$kind" "$gbs_this"
   fi
 done
