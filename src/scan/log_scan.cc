@@ -137,24 +137,29 @@ class Tally {
                                                   const std::uint32_t* candidates,
                                                   std::size_t count, const ItemSplitter& splitter,
                                                   std::size_t frontier) {
-    std::size_t next = 0;
+    std::size_t run = 0;   // the first candidate not credited yet
+    std::size_t next = 0;  // the first candidate after the caps passed
     for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
       const std::uint32_t cap = splitter.caps()[k];
       // A keyword that begins this far before the cap ends by it.
       std::size_t whole = next;
       while (whole < count && candidates[whole] + kLongestKeyword <= cap) ++whole;
-      credit(stretch, candidates + next, whole - next, splitter);
+      next = whole;
+      const bool hyphens = cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-';
+      if (!hyphens && (whole == count || candidates[whole] >= cap)) continue;  // nothing to do
+      if (whole != run) credit(stretch, candidates + run, whole - run, splitter);
       std::array<std::uint32_t, kLongestKeyword + 1> near;
       std::size_t kept = 0;
-      for (next = whole; next < count && candidates[next] < cap; ++next) {
+      for (; next < count && candidates[next] < cap; ++next) {
         const std::uint32_t position = candidates[next];
         near[kept] = position;
         kept += position + keyword_length(keyword_at(stretch, position)) <= cap;
       }
-      if (cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-') near[kept++] = cap;
+      if (hyphens) near[kept++] = cap;
       credit(stretch, near.data(), kept, splitter);
+      run = next;
     }
-    credit(stretch, candidates + next, count - next, splitter);
+    credit(stretch, candidates + run, count - run, splitter);
   }
 
 #if ACTREP_X86_64_SIMD
