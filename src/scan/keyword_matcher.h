@@ -110,8 +110,10 @@ constexpr bool every_keyword_reaches_the_probe() {
 }
 static_assert(every_keyword_reaches_the_probe());
 constexpr std::size_t slot_of(unsigned char first, unsigned char probe, unsigned mask) {
-  return (first + (probe & mask)) & 0xFF;
+  return first + (probe & mask);
 }
+// Every slot that a first and a fourth byte can give.
+inline constexpr std::size_t kSlots = 2 * 256 - 1;
 constexpr bool separates_keywords(unsigned mask) {
   for (std::size_t r = 0; r < kNoKeyword; ++r) {
     for (std::size_t s = r + 1; s < kNoKeyword; ++s) {
@@ -131,8 +133,8 @@ constexpr unsigned find_slot_mask() {
 inline constexpr unsigned kSlotMask = find_slot_mask();
 static_assert(kSlotMask < 256, "no mask separates the keywords by their first and fourth bytes");
 
-constexpr std::array<std::uint8_t, 256> make_rule_of_slot() {
-  std::array<std::uint8_t, 256> rules{};
+constexpr std::array<std::uint8_t, kSlots> make_rule_of_slot() {
+  std::array<std::uint8_t, kSlots> rules{};
   rules.fill(kNoKeyword);
   for (std::size_t r = 0; r < kNoKeyword; ++r) {
     const std::string_view k = keyword_rules[r].keyword;
@@ -140,12 +142,12 @@ constexpr std::array<std::uint8_t, 256> make_rule_of_slot() {
   }
   return rules;
 }
-inline constexpr std::array<std::uint8_t, 256> kRuleOfSlot = make_rule_of_slot();
+inline constexpr std::array<std::uint8_t, kSlots> kRuleOfSlot = make_rule_of_slot();
 
 // Both tables of keyword_at in one object, so that one register addresses them.
 struct MatchTables {
   std::array<Pattern, kNoKeyword + 1> patterns;
-  std::array<std::uint8_t, 256> rule_of_slot;
+  std::array<std::uint8_t, kSlots> rule_of_slot;
 };
 inline constexpr MatchTables kMatchTables = {kPatterns, kRuleOfSlot};
 
