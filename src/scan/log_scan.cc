@@ -141,8 +141,11 @@ class Tally {
     std::size_t next = 0;  // the first candidate after the caps passed
     for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
       const std::uint32_t cap = splitter.caps()[k];
-      // A keyword that begins this far before the cap ends by it.
+      // A keyword that begins this far before the cap ends by it. Caps lie 255 bytes apart or
+      // more, with many candidates between them in a log thick with keywords: eight at a step
+      // first.
       std::size_t whole = next;
+      while (whole + 8 < count && candidates[whole + 8] + kLongestKeyword <= cap) whole += 8;
       while (whole < count && candidates[whole] + kLongestKeyword <= cap) ++whole;
       next = whole;
       const bool hyphens = cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-';
