@@ -61,33 +61,32 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     const std::size_t base = window * kWindow;
     const std::size_t end = size - base < kWindow ? size : base + kWindow;
     open_key_[window] = key;
+    const ItemClasses classes{ends_[window], quotes_[window], spaces_[window]};
     // Only the item open at the window's first byte can reach the length cap here, and only if
-    // it began 255 bytes before the window's end or earlier. Such a window, and one whose
-    // spaces after a closing mark run on to its end, is walked item by item, until the walk
-    // stands in an item again.
+    // it began 255 bytes before the window's end or earlier and has had more than spaces.
     if (end - open.item_start < kMaxItem) {
-      const ItemClasses classes{ends_[window], quotes_[window], spaces_[window]};
-      // Most windows hold plain items alone, which their separators end.
-      if (!open.quoted) {
-        const std::uint64_t separators = classes.separators;
-        const FirstBytes firsts =
-            first_nonspace_bytes(separators << 1 | std::uint64_t{open.blank}, classes.spaces);
-        if ((firsts.first & classes.quotes) == 0) {
-          key += static_cast<unsigned>(std::popcount(separators));
-          open.item_start =
-              separators != 0 ? base + kWindow - std::countl_zero(separators) : open.item_start;
-          open.blank = (separators >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
-          continue;
-        }
-      }
-      const WindowItems items = take_window(data, base, end, classes, open);
-      if (items.taken) {
-        key += static_cast<unsigned>(std::popcount(items.ends));
-        ends_[window] = items.ends;
-        open = items.next;
+      if (take_from_masks(data, window, end, classes, open, 0, key, open)) continue;
+    } else if (!open.quoted) {
+      // Where a plain item reaches the cap, the cap ends it, and the next item begins at the
+      // very next byte, as after a separator.
+      const std::size_t cap = open.blank ? kNotBegun : first_nonspace(open.item_start) + kMaxItem;
+      const std::size_t separator =
+          classes.separators != 0 ? base + std::countr_zero(classes.separators) : end;
+      if (cap > end || separator < cap) {
+        if (take_from_masks(data, window, end, classes, open, 0, key, open)) continue;
+      } else if (cap == end) {  // the window ends with the capped item
+        caps_[cap_count_++] = static_cast<std::uint32_t>(cap);
+        ends_[window] = std::uint64_t{1} << (cap - 1 - base);
+        key += 1;
+        open = {cap, true, false, 0};
+        continue;
+      } else if (take_from_masks(data, window, end, classes, {cap, true, false, 0},
+                                 std::uint64_t{1} << (cap - 1 - base), key, open)) {
         continue;
       }
     }
+    // A quoted item that may reach the cap, and a window whose spaces after a closing mark run
+    // on to its end, are walked item by item, until the walk stands in an item again.
     Walk walk{
         open.item_start, open.quoted ? Phase::quoted : Phase::open,
         open.quoted ? open.content : (open.blank ? kNotBegun : first_nonspace(open.item_start))};
@@ -105,21 +104,55 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
   return {open.item_start};
 }
 
+inline bool ItemSplitter::take_from_masks(const char* data, std::size_t window, std::size_t end,
+                                          const ItemClasses& classes, Open start,
+                                          std::uint64_t capped, std::uint64_t& key, Open& open) {
+  const std::size_t base = window * kWindow;
+  // Most windows hold plain items alone, which their separators (and the cap) end.
+  if (!start.quoted) {
+    const std::uint64_t separators = classes.separators;
+    const std::uint64_t begin = capped != 0 ? capped << 1 : std::uint64_t{start.blank};
+    const FirstBytes firsts = first_nonspace_bytes(separators << 1 | begin, classes.spaces);
+    if ((firsts.first & classes.quotes) == 0) {
+      if (capped != 0) {
+        caps_[cap_count_++] = static_cast<std::uint32_t>(start.item_start);
+        ends_[window] = separators | capped;
+      }
+      key += static_cast<unsigned>(std::popcount(separators | capped));
+      open.blank = (separators >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
+      // read_item may as well begin after the spaces that an item has had so far.
+      open.item_start = open.blank        ? end
+                        : separators != 0 ? base + kWindow - std::countl_zero(separators)
+                                          : start.item_start;
+      open.quoted = false;
+      return true;
+    }
+  }
+  const WindowItems items = take_window(data, base, end, classes, start, capped);
+  if (!items.taken) return false;
+  if (capped != 0) caps_[cap_count_++] = static_cast<std::uint32_t>(start.item_start);
+  key += static_cast<unsigned>(std::popcount(items.ends));
+  ends_[window] = items.ends;
+  open = items.next;
+  return true;
+}
+
 inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std::size_t base,
                                                            std::size_t end,
                                                            const ItemClasses& classes,
-                                                           const Open& open) {
+                                                           const Open& open, std::uint64_t capped) {
   const std::uint64_t separators = classes.separators;
   const std::uint64_t quotes = classes.quotes;
   const std::uint64_t spaces = classes.spaces;
   // Masks of the bits above a one-bit mask, and of those below it.
   auto above = [](std::uint64_t bit) { return ~((bit << 1) - 1); };
   auto below = [](std::uint64_t bit) { return bit - 1; };
-  WindowItems items{true, separators, open};
+  WindowItems items{true, separators | capped, open};
   // Where items may begin: after each separator, and at the window's first byte when the item
   // open there has had only spaces (bits at separators, which end the item before, do no
   // harm); none before `from`, where the last quoted item ended.
-  std::uint64_t begins = separators << 1 | std::uint64_t{!open.quoted && open.blank};
+  std::uint64_t begins =
+      separators << 1 | (capped != 0 ? capped << 1 : std::uint64_t{!open.quoted && open.blank});
   std::uint64_t from = ~std::uint64_t{0};
   // Where read_item would begin the item after the last quoted one, unless a separator
   // follows it there.
@@ -169,9 +202,10 @@ inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std
     items.ends &= ~(above(mark) & below(close));
   }
   // The item open at the window's end begins after the last byte that ends an item, or where
-  // the last quoted item left off.
+  // the last quoted item left off; or, if it has had only spaces, at the window's end.
   const std::uint64_t last_ends = items.ends & from;
-  items.next.item_start = last_ends != 0
+  items.next.item_start = items.next.blank ? end
+                          : last_ends != 0
                               ? std::max(after_quoted, base + kWindow - std::countl_zero(last_ends))
                               : std::max(after_quoted, open.item_start);
   return items;

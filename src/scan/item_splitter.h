@@ -113,10 +113,18 @@ class ItemSplitter {
   Result split_windows_with_bmi(const char* data, std::size_t size);
   // Takes the window at `base`, whose masks are `classes`, quoted item by quoted item, unless
   // the spaces and tabs after a closing mark run on to the end of the window or of the
-  // stretch. No item may reach the length cap in it.
+  // stretch. `open` is the item open at the window's first byte; or, where the cap ends a
+  // plain item in the window (`capped`, the bit of its last byte), the one after it. No other
+  // item may reach the cap in it.
+  // Takes the window from its masks (take_window, and the plain windows without it), from the
+  // item `start` on (`capped` as there): adds its item ends to `key`, stores them, and sets
+  // `open` to the item open after it. False where the walk must take the window.
+  [[gnu::always_inline]] bool take_from_masks(const char* data, std::size_t window, std::size_t end,
+                                              const ItemClasses& classes, Open start,
+                                              std::uint64_t capped, std::uint64_t& key, Open& open);
   [[gnu::always_inline]] static WindowItems take_window(const char* data, std::size_t base,
                                                         std::size_t end, const ItemClasses& classes,
-                                                        const Open& open);
+                                                        const Open& open, std::uint64_t capped);
   // The first byte at or after `from` that is not a space; there is one before the window
   // being split.
   std::size_t first_nonspace(std::size_t from) const;
