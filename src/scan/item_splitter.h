@@ -5,9 +5,9 @@
 // result to mark, window by window, every byte that ends an item: a separator outside a
 // quoted item, the mark that closes a quoted item, or the last byte of an item that the
 // 255-byte cap ends. A window is taken from its masks, one quoted item at a time (plain items
-// cost nothing: their separators end them), and a quoted item may run on over windows; a
-// window where an item may reach the cap, or where the spaces and tabs after a closing mark
-// run on to its end, is walked item by item, exactly as read_item splits. The split ends at the
+// cost nothing: their separators, or the cap, end them), and a quoted item may run on over
+// windows; a window where a quoted item may reach the cap, or where the spaces and tabs after
+// a closing mark run on to its end, is walked item by item, exactly as read_item splits. The split ends at the
 // item that the end of the stretch cuts. That point, the frontier, is always one where read_item
 // may begin: the cut item and all after it are left to the next stretch, or to read_item.
 //
