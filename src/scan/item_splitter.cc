@@ -37,6 +37,10 @@ ItemSplitter::Result ItemSplitter::split(const char* data, std::size_t size) {
 }
 
 ItemSplitter::Result ItemSplitter::split_classified(const char* data, std::size_t size) {
+  // The bytes after the end of a stretch that ends within a window count as spaces: a run of
+  // spaces up to the end then reaches the window's end, and the item it is in has had only
+  // spaces, as in a whole window. No item begins or ends in them.
+  if (size % kWindow != 0) spaces_[size / kWindow] |= ~valid_bits(size % kWindow);
 #if ACTREP_X86_64_SIMD
   if (level_ == SimdLevel::avx2) return split_windows_with_bmi(data, size);
 #endif
@@ -73,7 +77,12 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
       const std::size_t separator =
           classes.separators != 0 ? base + std::countr_zero(classes.separators) : end;
       if (cap > end || separator < cap) {
-        if (take_from_masks(data, window, end, classes, open, 0, key, open)) continue;
+        if (take_from_masks(data, window, end, classes, open, 0, key, open)) {
+          // read_item may as well begin after the spaces that an item has had so far: a long
+          // run of them costs no more than this once in a while.
+          if (!open.quoted && open.blank) open.item_start = end;
+          continue;
+        }
       } else if (cap == end) {  // the window ends with the capped item
         caps_[cap_count_++] = static_cast<std::uint32_t>(cap);
         ends_[window] = std::uint64_t{1} << (cap - 1 - base);
@@ -101,7 +110,8 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     open = walk.phase == Phase::quoted ? Open{walk.item_start, false, true, walk.content}
                                        : Open{walk.item_start, walk.content == kNotBegun, false, 0};
   }
-  return {open.item_start};
+  // read_item may as well begin after the spaces that the last item has had so far.
+  return {!open.quoted && open.blank ? size : open.item_start};
 }
 
 inline bool ItemSplitter::take_from_masks(const char* data, std::size_t window, std::size_t end,
@@ -119,11 +129,9 @@ inline bool ItemSplitter::take_from_masks(const char* data, std::size_t window, 
         ends_[window] = separators | capped;
       }
       key += static_cast<unsigned>(std::popcount(separators | capped));
+      open.item_start =
+          separators != 0 ? base + kWindow - std::countl_zero(separators) : start.item_start;
       open.blank = (separators >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
-      // read_item may as well begin after the spaces that an item has had so far.
-      open.item_start = open.blank        ? end
-                        : separators != 0 ? base + kWindow - std::countl_zero(separators)
-                                          : start.item_start;
       open.quoted = false;
       return true;
     }
@@ -202,10 +210,9 @@ inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std
     items.ends &= ~(above(mark) & below(close));
   }
   // The item open at the window's end begins after the last byte that ends an item, or where
-  // the last quoted item left off; or, if it has had only spaces, at the window's end.
+  // the last quoted item left off.
   const std::uint64_t last_ends = items.ends & from;
-  items.next.item_start = items.next.blank ? end
-                          : last_ends != 0
+  items.next.item_start = last_ends != 0
                               ? std::max(after_quoted, base + kWindow - std::countl_zero(last_ends))
                               : std::max(after_quoted, open.item_start);
   return items;

@@ -143,6 +143,8 @@ TEST(ItemSplitter, TakesEveryItemBeforeTheOneTheStretchCuts) {
       {std::string(3000, ' ') + "x,", 3002},     // spaces before an item count for nothing
       {std::string(3000, ' ') + x254 + "xyz", 3255},
       {"\"a\"" + std::string(300, ' '), 0},  // a quoted item whose trailing spaces go on
+      {"x," + std::string(300, ' '), 302},   // read_item may begin after an item's spaces
+      {"x,  ", 4},
       {"", 0},
   };
   for (SimdLevel level : available_simd_levels()) {
