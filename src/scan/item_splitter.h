@@ -7,9 +7,10 @@
 // 255-byte cap ends. A window is taken from its masks, one quoted item at a time (plain items
 // cost nothing: their separators, or the cap, end them), and a quoted item may run on over
 // windows; a window where a quoted item may reach the cap, or where the spaces and tabs after
-// a closing mark run on to its end, is walked item by item, exactly as read_item splits. The split ends at the
-// item that the end of the stretch cuts. That point, the frontier, is always one where read_item
-// may begin: the cut item and all after it are left to the next stretch, or to read_item.
+// a closing mark run on to its end, is walked item by item, exactly as read_item splits. The
+// split ends at the item that the end of the stretch cuts. That point, the frontier, is always
+// one where read_item may begin: the cut item and all after it are left to the next stretch,
+// or to read_item.
 //
 // Where the cap ends an item, the next one begins at the very next byte (after its own
 // leading spaces): the split lists those places, the caps, since a keyword that the raw bytes
@@ -111,17 +112,17 @@ class ItemSplitter {
   };
   [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
   Result split_windows_with_bmi(const char* data, std::size_t size);
+  // Takes the window from its masks (take_window, and the plain windows without it), from the
+  // item `start` on (`capped` as below): adds its item ends to `key`, stores them, and sets
+  // `open` to the item open after it. False where the walk must take the window.
+  [[gnu::always_inline]] bool take_from_masks(const char* data, std::size_t window, std::size_t end,
+                                              const ItemClasses& classes, Open start,
+                                              std::uint64_t capped, std::uint64_t& key, Open& open);
   // Takes the window at `base`, whose masks are `classes`, quoted item by quoted item, unless
   // the spaces and tabs after a closing mark run on to the end of the window or of the
   // stretch. `open` is the item open at the window's first byte; or, where the cap ends a
   // plain item in the window (`capped`, the bit of its last byte), the one after it. No other
   // item may reach the cap in it.
-  // Takes the window from its masks (take_window, and the plain windows without it), from the
-  // item `start` on (`capped` as there): adds its item ends to `key`, stores them, and sets
-  // `open` to the item open after it. False where the walk must take the window.
-  [[gnu::always_inline]] bool take_from_masks(const char* data, std::size_t window, std::size_t end,
-                                              const ItemClasses& classes, Open start,
-                                              std::uint64_t capped, std::uint64_t& key, Open& open);
   [[gnu::always_inline]] static WindowItems take_window(const char* data, std::size_t base,
                                                         std::size_t end, const ItemClasses& classes,
                                                         const Open& open, std::uint64_t capped);
