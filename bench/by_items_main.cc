@@ -1,22 +1,24 @@
 // actrep_by_items: the program as it is, but with the scan that reads and counts one item at a
-// time, which the benchmarks measure the scan against. The same run as actrep's main.
-#include <cstdio>
+// time, which the benchmarks measure the scan against. The same start and run as actrep's
+// main, with the item-by-item scan.
+#include <cstdlib>
+#include <exception>
+#include <new>
 
-#include "host/environment.h"
-#include "host/posix_files.h"
-#include "host/terminal.h"
-#include "report/program_run.h"
+#include "entry.h"
+#include "host/process.h"
+#include "support/termination.h"
 
 int main() {
-  actrep::PosixFiles files(actrep::drive_root());
-  const std::unique_ptr<actrep::Terminal> terminal = actrep::Terminal::open_controlling();
-  const std::vector<std::string_view> environment = actrep::environment_entries();
-  return actrep::actrep_main({
-      .files = files,
-      .display = terminal.get(),
-      .environment = environment,
-      .errors_without_display =
-          [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); },
-      .scan = actrep::ScanKind::by_items,
+  actrep::prepare_process();
+  std::set_terminate([] {
+    actrep::write_error_output(actrep::kNoMemoryToStart);
+    std::_Exit(actrep::kNoMemoryToStartStatus);
   });
+  try {
+    return actrep::run_on_host(actrep::ScanKind::by_items);
+  } catch (const std::bad_alloc&) {
+    actrep::write_error_output(actrep::kNoMemoryToStart);
+    return actrep::kNoMemoryToStartStatus;
+  }
 }

@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "host/entry.h"
+#include "entry.h"
 #include "host/process.h"
 #include "report/command_line.h"
 #include "support/termination.h"

@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "host/retry.h"
+#include "host/posix_retry.h"
 
 namespace actrep {
 namespace {

@@ -1,6 +1,6 @@
 // Host calls that a signal may interrupt are made again until they finish.
-#ifndef ACTREP_HOST_RETRY_H_
-#define ACTREP_HOST_RETRY_H_
+#ifndef ACTREP_HOST_POSIX_RETRY_H_
+#define ACTREP_HOST_POSIX_RETRY_H_
 
 #include <cerrno>
 
@@ -18,4 +18,4 @@ auto retry_interrupted(Call call) {
 
 }  // namespace actrep
 
-#endif  // ACTREP_HOST_RETRY_H_
+#endif  // ACTREP_HOST_POSIX_RETRY_H_

@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/posix_terminal.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

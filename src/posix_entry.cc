@@ -2,17 +2,17 @@
 #include <string_view>
 #include <vector>
 
-#include "host/entry.h"
+#include "entry.h"
 #include "host/environment.h"
 #include "host/posix_files.h"
 #include "host/process.h"
 #include "host/processors.h"
-#include "host/terminal.h"
+#include "host/posix_terminal.h"
 #include "report/program_run.h"
 
 namespace actrep {
 
-int run_on_host() {
+int run_on_host(ScanKind scan) {
   PosixFiles files(drive_root());
   const std::unique_ptr<Terminal> terminal = Terminal::open_controlling();
   const std::vector<std::string_view> environment = environment_entries();
@@ -22,6 +22,7 @@ int run_on_host() {
       .environment = environment,
       .errors_without_display = write_error_output,
       .processors = usable_processors(),
+      .scan = scan,
   });
 }
 

@@ -1,4 +1,4 @@
-#include "host/retry.h"
+#include "host/posix_retry.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/entry.h"
+#include "entry.h"
 #include "host/environment.h"
 #include "host/process.h"
 #include "host/processors.h"
@@ -14,7 +14,7 @@
 
 namespace actrep {
 
-int run_on_host() {
+int run_on_host(ScanKind scan) {
   WindowsFiles files(drive_root());
   const std::unique_ptr<WindowsConsole> console = WindowsConsole::open_process_console();
   const std::vector<std::string_view> environment = environment_entries();
@@ -24,6 +24,7 @@ int run_on_host() {
       .environment = environment,
       .errors_without_display = write_error_output,
       .processors = usable_processors(),
+      .scan = scan,
   });
 }
 

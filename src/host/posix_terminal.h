@@ -14,8 +14,8 @@
 // What the program changes on the terminal (the cursor hidden during a write, the colours) is
 // given back at the end, and also when any signal whose default action ends the process does
 // so; the signal's action then follows. A signal ignored at the start stays ignored.
-#ifndef ACTREP_HOST_TERMINAL_H_
-#define ACTREP_HOST_TERMINAL_H_
+#ifndef ACTREP_HOST_POSIX_TERMINAL_H_
+#define ACTREP_HOST_POSIX_TERMINAL_H_
 
 #include <memory>
 #include <optional>
@@ -63,4 +63,4 @@ class Terminal final : public HostScreen {
 
 }  // namespace actrep
 
-#endif  // ACTREP_HOST_TERMINAL_H_
+#endif  // ACTREP_HOST_POSIX_TERMINAL_H_

@@ -1,4 +1,4 @@
-#include "host/terminal.h"
+#include "host/posix_terminal.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -9,7 +9,7 @@
 #include <csignal>
 #include <string_view>
 
-#include "host/retry.h"
+#include "host/posix_retry.h"
 
 namespace actrep {
 namespace {

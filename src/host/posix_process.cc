@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "host/retry.h"
+#include "host/posix_retry.h"
 
 namespace actrep {
 
