@@ -1,0 +1,57 @@
+// Text from outside (a host path, the host's own reason, a display file's bytes) made safe to
+// write to a terminal.
+//
+// A terminal takes some bytes as commands: ESC begins a sequence that can clear the screen,
+// retitle the window or answer back; BEL, BS and the C1 controls act as well. Every such byte
+// is written escaped, in the forms the shell's `printf %q` and `ls -b` use: "\a", "\b", "\t",
+// "\n", "\v", "\f", "\r", "\033" for ESC, and "\xNN" for any other. Valid UTF-8 may be kept, so
+// that a folder named "José" reads as such on standard error; a byte of invalid UTF-8, or of a
+// C1 control written in UTF-8, is escaped byte by byte. A backslash stays as it is: DOS and
+// Windows paths are full of them, and the escapes only need to keep the terminal safe, not to
+// be read back.
+//
+// Nothing here takes memory: the error exit writes host text when memory has run out.
+#ifndef ACTREP_SUPPORT_PRINTABLE_TEXT_H_
+#define ACTREP_SUPPORT_PRINTABLE_TEXT_H_
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace actrep {
+
+// Whether valid UTF-8 beyond ASCII is written as it is (standard error, a UTF-8 terminal), or
+// escaped like any other byte above 0x7E (the PC's text page, which has no UTF-8).
+enum class KeepUtf8 : bool { no, yes };
+
+// The length of the longest start of `bytes` that a terminal shows as it is.
+std::size_t shown_as_is(std::string_view bytes, KeepUtf8 keep);
+
+// The escaped form of one byte that shown_as_is does not keep, in `buffer`.
+using ByteEscape = std::array<char, 4>;
+std::string_view escaped_byte(unsigned char byte, ByteEscape& buffer);
+
+// Calls sink(std::string_view) with the pieces of `bytes` in turn, each either a run of bytes
+// shown as they are or the escape of one byte.
+template <typename Sink>
+void for_each_printable_piece(std::string_view bytes, KeepUtf8 keep, Sink&& sink) {
+  while (!bytes.empty()) {
+    const std::size_t kept = shown_as_is(bytes, keep);
+    if (kept != 0) {
+      sink(bytes.substr(0, kept));
+      bytes.remove_prefix(kept);
+      continue;
+    }
+    ByteEscape buffer;
+    sink(escaped_byte(static_cast<unsigned char>(bytes.front()), buffer));
+    bytes.remove_prefix(1);
+  }
+}
+
+// The whole escaped text at once, where memory may be taken.
+std::string printable_text(std::string_view bytes, KeepUtf8 keep);
+
+}  // namespace actrep
+
+#endif  // ACTREP_SUPPORT_PRINTABLE_TEXT_H_
