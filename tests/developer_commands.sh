@@ -48,7 +48,9 @@ expect_ctest_args() {
 }
 
 jobs=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN)
-unset CTEST_PARALLEL_LEVEL
+# Nothing of the make that runs the suite (its variables, as make test TEST_JOBS=6 passes
+# them on) reaches the makes run here.
+unset CTEST_PARALLEL_LEVEL TEST_JOBS CTEST_ARGS MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
 # Each case: the arguments of ./test, then "|", then what ctest gets after the suite's own.
 while IFS='|' read -r name given expected; do
   case_name="./test $name"
