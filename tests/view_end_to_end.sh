@@ -102,35 +102,42 @@ fi
 
 # The file streams through: under an address-space limit of 256 MiB a file of 200 MB is shown
 # whole, and /dev/zero flows into a pipe until its reader has had enough.
-if command -v prlimit >/dev/null 2>&1 && [ -z "${ACTREP_SANITIZED:-}" ]; then
-  case_name="a 200 MB file under a 256 MiB limit"
-  line='Number of calls ---------------------------------------------->  7 @0F@x'
-  lines=$((200000000 / (${#line} + 1) + 1))
-  yes "$line" | head -n $lines >"$scratch/large.bbs"
-  prlimit --as=$((256 << 20)) "$view" --plain "$scratch/large.bbs" 2>"$scratch/err" |
-    wc -c >"$scratch/count"
-  [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
-  # Each line is shown without its colour code.
-  expected=$((lines * (${#line} + 1 - 4)))
-  [ "$(cat "$scratch/count")" -eq "$expected" ] ||
-    fail "$(cat "$scratch/count") bytes shown, expected $expected"
-  rm -f "$scratch/large.bbs"
-
-  case_name="/dev/zero into a pipe that closes"
-  # With SIGPIPE ignored the write fails and the viewer says so: status 1, as for any output
-  # that cannot be written.
-  (
-    trap '' PIPE
-    prlimit --as=$((256 << 20)) "$view" /dev/zero 2>"$scratch/err"
-    echo $? >"$scratch/status"
-  ) | head -c 50000000 | wc -c >"$scratch/count"
-  [ "$(cat "$scratch/status")" -eq 1 ] || fail "exit status $(cat "$scratch/status"), expected 1"
-  grep -qx 'actrep-view: cannot write the output' "$scratch/err" ||
-    fail "standard error: $(cat "$scratch/err")"
-  [ "$(cat "$scratch/count")" -eq 50000000 ] || fail "$(cat "$scratch/count") bytes shown"
+# (A sanitized build, ACTREP_SANITIZED set, reserves more address space than the limit at its
+# start: it streams the same files without one.)
+if [ -n "${ACTREP_SANITIZED:-}" ]; then
+  limit=""
+  echo "note: a sanitized build: the streaming is checked without a memory limit"
+elif command -v prlimit >/dev/null 2>&1; then
+  limit="prlimit --as=$((256 << 20))"
 else
-  echo "note: prlimit is missing or the build is sanitized; the streaming is not checked"
+  limit=""
+  echo "note: prlimit is missing: the streaming is checked without a memory limit"
 fi
+case_name="a 200 MB file${limit:+, $limit}"
+line='Number of calls ---------------------------------------------->  7 @0F@x'
+lines=$((200000000 / (${#line} + 1) + 1))
+yes "$line" | head -n $lines >"$scratch/large.bbs"
+$limit "$view" --plain "$scratch/large.bbs" 2>"$scratch/err" | wc -c >"$scratch/count"
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+# Each line is shown without its colour code.
+expected=$((lines * (${#line} + 1 - 4)))
+[ "$(cat "$scratch/count")" -eq "$expected" ] ||
+  fail "$(cat "$scratch/count") bytes shown, expected $expected"
+rm -f "$scratch/large.bbs"
+
+case_name="/dev/zero into a pipe that closes${limit:+, $limit}"
+# With SIGPIPE ignored the write fails and the viewer says so: status 1, as for any output
+# that cannot be written.
+(
+  trap '' PIPE
+  $limit "$view" /dev/zero 2>"$scratch/err"
+  echo $? >"$scratch/status"
+) | head -c 50000000 | wc -c >"$scratch/count"
+[ "$(cat "$scratch/status")" -eq 1 ] || fail "exit status $(cat "$scratch/status"), expected 1"
+grep -qx 'actrep-view: cannot write the output' "$scratch/err" ||
+  fail "standard error: $(cat "$scratch/err")"
+[ "$(cat "$scratch/count")" -eq 50000000 ] || fail "$(cat "$scratch/count") bytes shown"
+
 
 case_name="a missing file gives the host's reason"
 run "$scratch/none"
