@@ -1,5 +1,6 @@
-# The two commands of the README, `make demo` and `make test`, and `make package`; for CI also
-# `make sanitize`, `make tsan` and `make fuzz`.
+# The two commands of the README, `make demo` and `make test`, `make install` and
+# `make uninstall`, and `make package`; for CI also `make sanitize`, `make tsan` and
+# `make fuzz`.
 BUILD := build
 # A second build, with clang, AddressSanitizer, UndefinedBehaviorSanitizer and the fuzz target.
 ASAN_BUILD := build-asan
@@ -46,8 +47,39 @@ demo: build
 	@$(BUILD)/actrep-view --bbs "Example BBS" --sysop "The Sysop" $(DEMO_DRIVE)/WC30/DISP/HELLO9.BBS
 	@echo "(the report $(DEMO_DRIVE)/WC30/DISP/HELLO9.BBS, shown by $(BUILD)/actrep-view)"
 
+# The suite on every processor (CTEST_PARALLEL_LEVEL, when set, or TEST_JOBS=n chooses
+# another count). CTEST_ARGS go to ctest as they stand, after ours: ./test -R umask.
+TEST_JOBS ?= $(or $(CTEST_PARALLEL_LEVEL),$(shell nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 1))
+CTEST_ARGS ?=
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure
+	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
+
+# Installs what `cmake --install` installs: the programs, their manual pages and the nightly
+# jobs, below PREFIX (and below DESTDIR, for a staged install). The list of the files
+# installed is kept in $(BUILD)/install_manifest.txt, from which `make uninstall` removes
+# them again, below the DESTDIR it is given (the list holds the paths without it, as
+# automake's uninstall takes DESTDIR again too); folders are left, as they may hold other
+# programs' files.
+PREFIX ?= /usr/local
+DESTDIR ?=
+.PHONY: install uninstall
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@manifest=$(BUILD)/install_manifest.txt; \
+	if [ ! -f "$$manifest" ]; then \
+	  echo "nothing to uninstall: $$manifest is missing (make install writes it)"; exit 1; \
+	fi; \
+	status=0; \
+	while IFS= read -r file || [ -n "$$file" ]; do \
+	  [ -n "$$file" ] || continue; \
+	  file="$(DESTDIR)$$file"; \
+	  if [ -e "$$file" ] || [ -L "$$file" ]; then \
+	    echo "-- Removing: $$file"; rm -f -- "$$file" || status=1; \
+	  fi; \
+	done <"$$manifest"; \
+	[ $$status -eq 0 ] && rm -f "$$manifest"; exit $$status
 
 $(ASAN_BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -11,6 +11,18 @@ make_scratch() {
   trap 'chmod -R u+w "$scratch" 2>/dev/null; rm -rf "$scratch"' EXIT
 }
 
+# Lets other accounts run the program: copies $actrep, once, into $scratch/bin and points
+# $actrep at the copy, with $scratch open to all. The build tree may lie where only its owner
+# can reach it (a checkout under /root, mode 700, or in a mktemp folder); the scratch
+# directory is in /tmp, which every account reaches.
+share_program_with_others() {
+  chmod 755 "$scratch"
+  [ "$actrep" = "$scratch/bin/${actrep##*/}" ] && return
+  mkdir -p "$scratch/bin"
+  cp "$actrep" "$scratch/bin/" && chmod 755 "$scratch/bin" "$scratch/bin/${actrep##*/}" &&
+    actrep=$scratch/bin/${actrep##*/}
+}
+
 fail() {
   echo "FAIL: $case_name: $*"
   failures=$((failures + 1))

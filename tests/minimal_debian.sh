@@ -105,7 +105,7 @@ debootstrap --variant=minbase $suite "$root" "$mirror" >"$work/debootstrap.log" 
   abort "$work/debootstrap.log" "debootstrap"
 base_done=$(seconds)
 
-# The checkout, without build directories and git's own files.
+# The checkout, without build directories and git's own files, in root's home (mode 700).
 mkdir "$root/root/actrep"
 tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . |
   tar -C "$root/root/actrep" -xf - || {
@@ -145,6 +145,9 @@ grep -q "sudo is not installed" "$work/setup-nobody.log" ||
   fail "scripts/setup without root and sudo: no word of sudo: $(cat "$work/setup-nobody.log")"
 grep -q "make" "$work/setup-nobody.log" ||
   fail "scripts/setup without root and sudo: does not name the packages"
+# Root's home closed again, as on a fresh system: the checkout lies where no other account
+# reaches it, as a newcomer's clone in /root does, and the suite must pass there too.
+chmod 700 "$root/root"
 
 # The README's two commands, as they are printed.
 commands=$(sed -n '/^## Two commands/,/^## /p' "$source_dir/README.md" |

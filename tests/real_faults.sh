@@ -35,9 +35,10 @@ unprivileged() {
     setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"
   fi
 }
-# Skips unless `unprivileged` works here; the scratch directory is then open to that account.
+# Skips unless `unprivileged` works here; the scratch directory and a copy of actrep in it
+# are then open to that account, wherever the build tree lies.
 need_unprivileged() {
-  chmod 755 "$scratch"
+  share_program_with_others
   unprivileged true 2>/dev/null || skip "cannot run as the account nobody (setpriv)"
 }
 # As `run`, as the unprivileged account.

@@ -1,5 +1,7 @@
 #!/bin/sh
-# Runs of the built actrep-view on the golden report and on bad command lines.
+# Runs of the built actrep-view on the golden report, on a file with control bytes of its own,
+# on files too large to hold in memory, on terminals that take no colours, and on bad command
+# lines.
 # Usage: view_end_to_end.sh ACTREP_VIEW_BINARY SOURCE_DIR
 set -u
 view=$1
@@ -66,6 +68,92 @@ if command -v script >/dev/null 2>&1; then
 else
   echo "note: script(1) is missing; the output on a terminal is not checked"
 fi
+
+case_name="a file's own control bytes are shown escaped"
+printf '@0E@Hi\033]0;PWNED\a\033[2J\r\n' >"$scratch/hostile.bbs"
+printf '%s\n' 'Hi\033]0;PWNED\a\033[2J' >"$scratch/hostile-shown"
+for plain in "" --plain; do
+  run $plain "$scratch/hostile.bbs"
+  [ "$status" -eq 0 ] || fail "$plain: exit status $status"
+  cmp -s "$scratch/out" "$scratch/hostile-shown" || fail "$plain: shown as $(od -c "$scratch/out")"
+done
+if command -v script >/dev/null 2>&1; then
+  for plain in "" --plain; do
+    TERM=xterm script -qec "'$view' $plain '$scratch/hostile.bbs'" /dev/null >"$scratch/tty" \
+      2>&1 </dev/null
+    grep -q "$(printf '\a')" "$scratch/tty" && fail "$plain: a BEL reached the terminal"
+    grep -q "$esc\]" "$scratch/tty" && fail "$plain: a retitle reached the terminal"
+    grep -q "$esc\[2J" "$scratch/tty" && fail "$plain: a clear reached the terminal"
+    grep -q 'Hi\\033\]0;PWNED\\a\\033\[2J' "$scratch/tty" || fail "$plain: not shown escaped"
+  done
+
+  # NO_COLOR set and not empty, and a TERM that is unset, empty or dumb: the plain form.
+  for env in "NO_COLOR=1 TERM=xterm" "TERM=dumb" "TERM=" "-u TERM" "NO_COLOR= TERM=xterm"; do
+    case_name="on a terminal with env $env"
+    script -qec "env $env '$view' '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
+    if [ "$env" = "NO_COLOR= TERM=xterm" ]; then
+      grep -q "$esc\\[0;97;40m" "$scratch/tty" || fail "no colours where NO_COLOR is empty"
+    else
+      grep -q "$esc" "$scratch/tty" && fail "escape sequences in the output"
+      grep -q 'Daily Activity Report' "$scratch/tty" || fail "no report shown"
+    fi
+  done
+fi
+
+# The file streams through: under an address-space limit of 256 MiB a file of 200 MB is shown
+# whole, and /dev/zero flows into a pipe until its reader has had enough.
+# (A sanitized build, ACTREP_SANITIZED set, reserves more address space than the limit at its
+# start: it streams the same files without one.)
+if [ -n "${ACTREP_SANITIZED:-}" ]; then
+  limit=""
+  echo "note: a sanitized build: the streaming is checked without a memory limit"
+elif command -v prlimit >/dev/null 2>&1; then
+  limit="prlimit --as=$((256 << 20))"
+else
+  limit=""
+  echo "note: prlimit is missing: the streaming is checked without a memory limit"
+fi
+case_name="a 200 MB file${limit:+, $limit}"
+line='Number of calls ---------------------------------------------->  7 @0F@x'
+lines=$((200000000 / (${#line} + 1) + 1))
+yes "$line" | head -n $lines >"$scratch/large.bbs"
+$limit "$view" --plain "$scratch/large.bbs" 2>"$scratch/err" | wc -c >"$scratch/count"
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+# Each line is shown without its colour code.
+expected=$((lines * (${#line} + 1 - 4)))
+[ "$(cat "$scratch/count")" -eq "$expected" ] ||
+  fail "$(cat "$scratch/count") bytes shown, expected $expected"
+rm -f "$scratch/large.bbs"
+
+case_name="/dev/zero into a pipe that closes${limit:+, $limit}"
+# With SIGPIPE ignored the write fails and the viewer says so: status 1, as for any output
+# that cannot be written.
+(
+  trap '' PIPE
+  $limit "$view" /dev/zero 2>"$scratch/err"
+  echo $? >"$scratch/status"
+) | head -c 50000000 | wc -c >"$scratch/count"
+[ "$(cat "$scratch/status")" -eq 1 ] || fail "exit status $(cat "$scratch/status"), expected 1"
+grep -qx 'actrep-view: cannot write the output' "$scratch/err" ||
+  fail "standard error: $(cat "$scratch/err")"
+[ "$(cat "$scratch/count")" -eq 50000000 ] || fail "$(cat "$scratch/count") bytes shown"
+
+
+case_name="a missing file gives the host's reason"
+run "$scratch/none"
+grep -qx "actrep-view: cannot read $scratch/none: No such file or directory" "$scratch/err" ||
+  fail "error: $(cat "$scratch/err")"
+case_name="a name in the wrong case"
+mkdir -p "$scratch/WC30/DISP"
+cp "$report" "$scratch/WC30/DISP/HELLO9.BBS"
+run "$scratch/wc30/disp/HELLO9.BBS"
+[ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+grep -qx "actrep-view: cannot read $scratch/wc30/disp/HELLO9.BBS: No such file or directory; there is WC30, not wc30: names are taken as they stand, case included" \
+  "$scratch/err" || fail "error: $(cat "$scratch/err")"
+case_name="an escape in a missing file's name"
+run "$scratch/$(printf 'x\033[2Jy')"
+grep -q "$esc" "$scratch/err" && fail "the name reached standard error raw"
+grep -qF 'x\033[2Jy: No such file' "$scratch/err" || fail "error: $(cat "$scratch/err")"
 
 for case in "1 missing file|$scratch/none" "1 a directory|$scratch" "2 no file|" \
   "2 unknown option|--colour $report" "2 two files|$report $report" "2 no name|$report --bbs"; do

@@ -227,7 +227,11 @@ constexpr Pairs make_pairs() {
 inline constexpr Pairs kPairs = make_pairs();
 
 // kNoKeyword has every bit that a rule's index has, so or'ing it into a rule gives kNoKeyword.
-static_assert((kNoKeyword & (kNoKeyword + 1)) == 0);
+static_assert((kNoKeyword & (kNoKeyword + 1)) == 0,
+              "keyword_rules must hold 2^n - 1 rules (15, 31, ...): keyword_at turns a miss into "
+              "kNoKeyword by or'ing kNoKeyword into the rule's index, without a branch, which "
+              "needs kNoKeyword, the count of rules, to have every bit of every rule's index; a "
+              "16th rule needs kNoKeyword made 31 and the tables sized by it");
 
 }  // namespace keyword_tables
 

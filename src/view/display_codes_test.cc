@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -61,9 +62,98 @@ TEST(RenderDisplayFile, Cases) {
       {"lower-case word", "@cls@@bbs@", named(true), "@cls@@bbs@"},
       {"unknown word then a code", "@NAME@0F@x", colour(), "@NAME" + sgr("97;40") + "x" + kReset},
       {"a code does not span a line end", "@0\r\nF@", colour(), "@0\nF@"},
+      // A file's own control bytes: only CR, LF and TAB pass, with colours or without.
+      {"the retitle and clear of a hostile file", "@0E@Hi\x1b]0;PWNED\a\x1b[2J\r\n", colour(),
+       sgr("93;40") + "Hi\\033]0;PWNED\\a\\033[2J\n" + kReset},
+      {"the same in plain", "@0E@Hi\x1b]0;PWNED\a\x1b[2J\r\n", plain(),
+       "Hi\\033]0;PWNED\\a\\033[2J\n"},
+      {"tab, lone CR and LF pass", "a\tb\rc\nd", plain(), "a\tb\rc\nd"},
+      {"NUL, BS, DEL and a C1 control", std::string("\0\b\x7f\xc2\x9b", 5), plain(),
+       "\\x00\\b\\x7f\\xc2\\x9b"},
+      {"a lone CSI byte",
+       "\x9b"
+       "2J",
+       plain(),
+       "\\x9b"
+       "2J"},
+      {"UTF-8 text stays", "Jos\xc3\xa9 \xe2\x94\x80", plain(), "Jos\xc3\xa9 \xe2\x94\x80"},
+      {"a name's control bytes", "@BBS@!", settings(false, "\x1b[2JEvil"), "\\033[2JEvil!"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(render_display_file(c.input, c.settings), c.expected) << c.name;
+  }
+}
+
+// Files whose codes, line ends and UTF-8 characters a split between two blocks may cut.
+const std::string kSplitInputs[] = {
+    "@0E@Hi\x1b]0;PWNED\a\x1b[2J\r\n",
+    "@CLS@@0F@@BBS@@@SYSOP@x@0G@@NAME@0F@ \r\r\n\r",
+    "user@@0F@ a@b@c Jos\xc3\xa9 \xe2\x94\x80 \xf0\x9f\x98\x80 \xe2\x94 \xc3",
+    "x@0F",
+    "@SYSO",
+};
+
+TEST(DisplayRenderer, GivesTheSameOutputWhereverTheBlocksEnd) {
+  for (const ViewSettings& s : {named(true), plain()}) {
+    for (const std::string& input : kSplitInputs) {
+      const std::string whole = render_display_file(input, s);
+      for (std::size_t cut = 0; cut <= input.size(); ++cut) {
+        for (std::size_t second = cut; second <= input.size(); ++second) {
+          std::string out;
+          DisplayRenderer renderer(s, [&out](std::string_view piece) { out += piece; });
+          renderer.feed(std::string_view(input).substr(0, cut));
+          renderer.feed(std::string_view(input).substr(cut, second - cut));
+          renderer.feed(std::string_view(input).substr(second));
+          renderer.finish();
+          EXPECT_EQ(out, whole) << "blocks cut at " << cut << " and " << second << " of "
+                                << testing::PrintToString(input);
+        }
+      }
+    }
+  }
+}
+
+TEST(DisplayRenderer, HoldsBackOnlyAFewBytes) {
+  // A megabyte of zero bytes: each shown escaped as it comes, nothing kept but the sink's.
+  std::size_t shown = 0;
+  std::size_t largest_piece = 0;
+  DisplayRenderer renderer(plain(), [&](std::string_view piece) {
+    shown += piece.size();
+    largest_piece = std::max(largest_piece, piece.size());
+  });
+  const std::string block(1 << 16, '\0');
+  for (int i = 0; i < 16; ++i) {
+    renderer.feed(block);
+    EXPECT_EQ(shown, (i + 1) * block.size() * 4);
+  }
+  renderer.finish();
+  EXPECT_EQ(largest_piece, 4u);
+}
+
+TEST(ShowsColour, OnlyOnATerminalThatTakesColours) {
+  struct Case {
+    bool terminal;
+    const char* no_color;
+    const char* term;
+    bool term_names_terminal;
+    bool expected;
+  };
+  const Case cases[] = {
+      {true, nullptr, "xterm-256color", true, true},
+      {false, nullptr, "xterm-256color", true, false},
+      {true, "1", "xterm-256color", true, false},
+      {true, "", "xterm-256color", true, true},  // NO_COLOR set empty is no request
+      {true, nullptr, nullptr, true, false},
+      {true, nullptr, "", true, false},
+      {true, nullptr, "dumb", true, false},
+      {true, nullptr, "dumbo", true, true},
+      {true, nullptr, nullptr, false, true},  // a Windows console, which names no TERM
+      {true, "yes", nullptr, false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(shows_colour(c.terminal, c.no_color, c.term, c.term_names_terminal), c.expected)
+        << "terminal " << c.terminal << ", NO_COLOR " << (c.no_color ? c.no_color : "unset")
+        << ", TERM " << (c.term ? c.term : "unset") << ", TERM names it " << c.term_names_terminal;
   }
 }
 

@@ -1,16 +1,21 @@
 // actrep-view: shows a display file, such as the Daily Activity Report that actrep writes, in
 // the terminal as the board's callers see it. It only reads the file, or standard input for
 // "-".
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "host/terminal_query.h"
+#include "support/printable_text.h"
 #include "version.h"
 #include "view/display_codes.h"
+#include "view/name_case.h"
 
 namespace {
 
@@ -24,17 +29,48 @@ constexpr char kUsage[] =
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
+// A terminal on a POSIX host tells what it is in TERM; a Windows console has no TERM, and
+// standard_output_is_terminal has switched it to take the sequences already.
+#if defined(_WIN32)
+constexpr bool kTermNamesTerminal = false;
+#else
+constexpr bool kTermNamesTerminal = true;
+#endif
+
 int usage_error(const char* message, std::string_view what) {
   std::fprintf(stderr, "actrep-view: %s%.*s\n%s", message, static_cast<int>(what.size()),
                what.data(), kUsage);
   return kUsageError;
 }
 
+// "cannot read FILE: why", with the path and the reason escaped: both come from outside.
+int cannot_read(std::string_view file, std::string_view why) {
+  const std::string shown = actrep::printable_text(file, actrep::KeepUtf8::yes);
+  const std::string reason = actrep::printable_text(why, actrep::KeepUtf8::yes);
+  std::fprintf(stderr, "actrep-view: cannot read %s: %s\n", shown.c_str(), reason.c_str());
+  return kFailure;
+}
+
+// The host's reason for a failed open, and where a part of the path is missing but a name
+// that differs from it only in case is there, that names are taken as they stand.
+std::string reason_for(const char* file, int error) {
+  std::string reason = error != 0 ? std::strerror(error) : "cannot open it";
+  if (error == ENOENT) {
+    if (const std::optional<actrep::CaseMismatch> mismatch = actrep::find_case_mismatch(file)) {
+      reason += "; there is " + mismatch->found + ", not " + mismatch->given +
+                ": names are taken as they stand, case included";
+    }
+  }
+  return reason;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   actrep::ViewSettings settings;
-  settings.colour = actrep::standard_output_is_terminal();
+  settings.colour =
+      actrep::shows_colour(actrep::standard_output_is_terminal(), std::getenv("NO_COLOR"),
+                           std::getenv("TERM"), kTermNamesTerminal);
   const char* file = nullptr;
   bool options_done = false;
   for (int i = 1; i < argc; ++i) {
@@ -61,35 +97,45 @@ int main(int argc, char** argv) {
   }
   if (file == nullptr) return usage_error("no file given", "");
 
-  std::string bytes;
-  if (std::string_view(file) == "-") {
-    // Standard input, as it comes: a pipe or a redirected file. A closed descriptor or a
-    // directory there is a read error, not an empty file.
-    char block[16384];
-    for (std::size_t got; (got = std::fread(block, 1, sizeof block, stdin)) > 0;) {
-      bytes.append(block, got);
-    }
-    if (std::ferror(stdin)) {
-      std::fprintf(stderr, "actrep-view: cannot read standard input\n");
-      return kFailure;
-    }
-  } else {
+  // The file streams through in blocks: a display file is a few KiB, but whatever is named
+  // (a log by mistake, a device) is shown without taking memory in proportion to it.
+  const bool from_input = std::string_view(file) == "-";
+  std::FILE* in = stdin;
+  if (!from_input) {
     // A directory opens like a file but reads as nothing; it is refused rather than shown
     // empty.
     std::error_code ignored;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(file, ignored)) in.open(file, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-    if (!in.is_open() || in.bad()) {
-      std::fprintf(stderr, "actrep-view: cannot read %s\n", file);
-      return kFailure;
+    if (std::filesystem::is_directory(file, ignored)) {
+      return cannot_read(file, "it is a folder, not a file");
     }
+    errno = 0;
+    in = std::fopen(file, "rb");
+    if (in == nullptr) return cannot_read(file, reason_for(file, errno));
   }
-  const std::string shown = actrep::render_display_file(bytes, settings);
-  if (std::fwrite(shown.data(), 1, shown.size(), stdout) != shown.size() ||
-      std::fflush(stdout) != 0) {
+  bool written = true;
+  actrep::DisplayRenderer renderer(settings, [&written](std::string_view piece) {
+    written = written && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+  });
+  static char block[1 << 16];
+  std::size_t got = 0;
+  errno = 0;
+  while (written && (got = std::fread(block, 1, sizeof block, in)) > 0) {
+    renderer.feed(std::string_view(block, got));
+    errno = 0;
+  }
+  const int read_error = std::ferror(in) ? errno : 0;
+  const bool read_failed = std::ferror(in) != 0;
+  renderer.finish();
+  if (!written || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "actrep-view: cannot write the output\n");
     return kFailure;
+  }
+  if (read_failed) {
+    if (from_input) {
+      std::fprintf(stderr, "actrep-view: cannot read standard input\n");
+      return kFailure;
+    }
+    return cannot_read(file, read_error != 0 ? std::strerror(read_error) : "read error");
   }
   return 0;
 }
