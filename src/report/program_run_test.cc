@@ -12,6 +12,7 @@
 #include "report/report_layout.h"
 #include "support/failure_text.h"
 #include "testing/allocation_faults.h"
+#include "testing/fake_threads.h"
 #include "testing/memory_files.h"
 #include "testing/memory_screen.h"
 
@@ -410,6 +411,7 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
 
 // A run that scans its log on `threads` threads, in parts of `part_size` bytes.
 Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t part_size) {
+  FakeThreads host_threads;
   Outcome outcome;
   const std::string setting = "ACTREP_THREADS=" + std::to_string(threads);
   const std::string_view environment[] = {setting};
@@ -420,6 +422,7 @@ Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t par
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
       .block_size = 16,
       .processors = 1,
+      .host_threads = &host_threads,
       .min_size_for_threads = 0,
       .part_size = part_size,
   });
@@ -657,7 +660,8 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
 // to run; every run must still end through the normal end with one message, 14 or 7 (memory
 // of a host call) at the location of one of the run's operations, the report emptied when the
 // failure came while the log was read, and no handle left open; or normally, with the full
-// report, when the one failing allocation was not reached.
+// report, when the one failing allocation was not reached or was one of the scan's: a part
+// whose memory one thread cannot get is scanned by another, or on one thread after all.
 TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) {
   if (!allocation_faults::kReplacesOperatorNew) {
     GTEST_SKIP() << "this build's operator new cannot be replaced";
@@ -675,6 +679,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
 
   auto run_armed = [&](MemoryFiles& host, std::size_t failing, bool only_that_one) {
     Outcome outcome{-1, {}};
+    FakeThreads host_threads;
     allocation_faults::arm(failing, only_that_one);
     try {
       outcome.status = actrep_main({
@@ -688,6 +693,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
               },
           .block_size = 16,
           .processors = 1,
+          .host_threads = &host_threads,
           .min_size_for_threads = 0,
           .part_size = 64,
       });
@@ -735,6 +741,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
       const Location location = std::stoi(message.substr(prefix.size()));
       EXPECT_TRUE(locations.contains(location)) << name << ": " << message;
       if (location == 220) {
+        EXPECT_FALSE(only_that_one) << name << ": one allocation of the scan failing ended the run";
         ++failed_while_reading;
         EXPECT_EQ(host.file(kReport), "") << name;
       } else if (location == 167) {

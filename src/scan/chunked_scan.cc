@@ -4,10 +4,9 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "scan/keyword_matcher.h"
@@ -145,7 +144,8 @@ struct PartResult {
   std::optional<std::uint64_t> cut;  // where the item that its end cut begins
   bool ends_data = false;            // a Ctrl-Z, or the file ended early
   std::optional<RunError> error;     // its first failing read
-  std::exception_ptr failure;        // anything else that went wrong, such as no memory
+  std::exception_ptr failure;        // anything else that went wrong
+  bool left = false;                 // left to the joining, for want of memory
 };
 
 struct Part {
@@ -189,6 +189,12 @@ void join_part(EventCounts& counts, const PartResult& part, bool from_these_coun
   }
 }
 
+// A thread's start: runs the scan's work, a callable of type Work.
+template <typename Work>
+void run_work(void* work) {
+  (*static_cast<Work*>(work))();
+}
+
 }  // namespace
 
 std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
@@ -206,32 +212,41 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   std::atomic<std::size_t> next{0};
   // The first part known to end the data or to fail: no later one is needed.
   std::atomic<std::size_t> last_needed{parts};
+  auto limit_of = [&](std::size_t k) { return std::min(size, k * part_size + part_size); };
+
+  auto leave = [](PartResult& result) {
+    result = {};
+    result.left = true;
+  };
 
   // Each thread takes the next part until none is left. Nothing escapes it: what goes wrong
-  // is kept with the part, for the joining below to raise in file order.
+  // is kept with the part, for the joining below to raise in file order. A thread that cannot
+  // get the memory of a part, its own or the host's for a read, leaves it to the joining and
+  // takes no more: the threads that can take the rest, and the memory it held is theirs.
   auto work = [&] {
     for (std::size_t k = next++; k < parts; k = next++) {
       if (k > last_needed.load()) continue;
       PartResult& result = results[k];
       try {
-        const std::uint64_t nominal = k * part_size;
-        const std::uint64_t following = std::min(size, nominal + part_size);
         std::uint64_t begin = 0;
         if (k > 0) {
           const std::optional<std::uint64_t> start =
-              find_part_start(files, handle, nominal, following, size, at);
+              find_part_start(files, handle, k * part_size, limit_of(k), size, at);
           if (!start) continue;  // the part before reads on through this one
           begin = *start;
         }
         std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
-        result = scan_part(files, handle, size, {begin, following, k + 1 < parts}, 0, tracks,
+        result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0, tracks,
                            settings, at);
         result.calls_from_one = tracks[0];
         result.calls_from_many = tracks[1];
         if (!result.ends_data) continue;
       } catch (const RunError& error) {
+        if (error.number == error_number::kHostOutOfMemory) return leave(result);
         result.scanned = true;
         result.error = error;
+      } catch (const std::bad_alloc&) {
+        return leave(result);
       } catch (...) {
         result.scanned = true;
         result.failure = std::current_exception();
@@ -241,40 +256,51 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
       }
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(settings.threads > 0 ? settings.threads - 1 : 0);
+  if (settings.host_threads != nullptr) {
+    HostThreads& threads = *settings.host_threads;
     for (std::size_t t = 1; t < settings.threads; ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the threads started so far, and this one, take all the parts
-      }
+      // The threads started so far, and this one, take all the parts.
+      if (!threads.start(&run_work<decltype(work)>, &work)) break;
     }
     work();
-  }  // joins the helpers
-
-  // Joined in file order. `resume` is where the next item begins; a part that begins
-  // elsewhere (after a cut item, or when the file changed under the scan) is scanned again,
-  // from there, on this thread.
-  std::uint64_t resume = 0;
-  for (const PartResult& part : results) {
-    if (!part.scanned) continue;
-    if (part.failure) std::rethrow_exception(part.failure);
-    if (part.error) throw *part.error;
-    if (part.end <= resume) continue;  // already read by a part before it
-    if (part.begin == resume) {
-      join_part(counts, part);
-      if (part.ends_data) return;
-      resume = part.cut.value_or(part.end);
-      continue;
-    }
-    const PartResult again =
-        scan_part(files, handle, size, {resume, part.end, false}, counts.calls, {}, settings, at);
-    join_part(counts, again, true);
-    if (again.ends_data) return;
-    resume = again.cut.value_or(again.end);
+    threads.join_all();
+  } else {
+    work();
   }
+  // Parts that no thread took, when every one ran short of memory, are left to the joining.
+  for (std::size_t k = std::min(next.load(), parts); k < parts; ++k) results[k].left = true;
+
+  // Joined in file order, into counts of their own until the end: a scan that fails leaves
+  // `counts` as it was. `resume` is where the next item begins; a part that begins elsewhere
+  // (after a cut item, or when the file changed under the scan), or that was left, is scanned
+  // again from there, on this thread alone.
+  EventCounts joined = counts;
+  std::uint64_t resume = 0;
+  for (std::size_t k = 0; k < parts; ++k) {
+    const PartResult& part = results[k];
+    Part again{resume, part.end, false};
+    if (part.left) {
+      if (resume >= limit_of(k)) continue;  // read by a part before it
+      again = {resume, limit_of(k), k + 1 < parts};
+    } else {
+      if (!part.scanned) continue;
+      if (part.failure) std::rethrow_exception(part.failure);
+      if (part.error) throw *part.error;
+      if (part.end <= resume) continue;  // already read by a part before it
+      if (part.begin == resume) {
+        join_part(joined, part);
+        if (part.ends_data) break;
+        resume = part.cut.value_or(part.end);
+        continue;
+      }
+    }
+    const PartResult scanned =
+        scan_part(files, handle, size, again, joined.calls, {}, settings, at);
+    join_part(joined, scanned, true);
+    if (scanned.ends_data) break;
+    resume = scanned.cut.value_or(scanned.end);
+  }
+  counts = joined;
 }
 
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
@@ -282,7 +308,7 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   ItemReader& reader = channels.reader(number, at);
   const std::optional<ChannelTable::HostFile> file = channels.host_file(number, at);
   std::uint64_t size = 0;
-  if (plan.threads <= 1 || !file || reader.position() != 0 ||
+  if (plan.threads <= 1 || plan.host_threads == nullptr || !file || reader.position() != 0 ||
       !file->files.size(file->handle, &size).ok() || size < plan.min_size) {
     scan_log(plan.kind, reader, counts, {}, at, plan.level);
     return;
@@ -293,12 +319,22 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
                    .part_size = plan.part_size,
                    .block_size = channels.block_size(),
                    .level = plan.level,
-                   .kind = plan.kind});
+                   .kind = plan.kind,
+                   .host_threads = plan.host_threads});
+    return;
   } catch (const RunError& error) {
     // A positioned read failed: the sysop learns which file the run could not read.
-    if (!error.explanation.empty()) throw;
-    throw channels.read_failure(number, error);
+    if (error.number != error_number::kHostOutOfMemory) {
+      if (!error.explanation.empty()) throw;
+      throw channels.read_failure(number, error);
+    }
+  } catch (const std::bad_alloc&) {
   }
+  // Even this thread alone could not get the memory of a part, on top of the parts' table and
+  // the reader the channel holds. The channel's reader still stands at the start of the data:
+  // the scan on one thread needs no more memory than a run on one thread, and fails as that
+  // run would.
+  scan_log(plan.kind, reader, counts, {}, at, plan.level);
 }
 
 }  // namespace actrep
