@@ -25,10 +25,12 @@ constexpr std::uint64_t kManyCalls = std::uint64_t{1} << 62;
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+// A positioned read; what the host tells of its failure goes to `failure`, the record of the
+// part that reads.
 void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* buffer,
-             std::size_t size, std::size_t* got, Location at) {
+             std::size_t size, std::size_t* got, HostFailure& failure, Location at) {
   if (const ErrorNumber error =
-          error_number_of_host_status(files.read_at(handle, offset, buffer, size, got))) {
+          error_number_of_host_status(files.read_at(handle, offset, buffer, size, got, failure))) {
     throw RunError{error, at};
   }
 }
@@ -38,7 +40,8 @@ void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* bu
 // byte before `from`.
 std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle,
                                              std::uint64_t from, std::uint64_t before,
-                                             std::uint64_t size, Location at) {
+                                             std::uint64_t size, HostFailure& failure,
+                                             Location at) {
   std::array<char, kPage> piece;
   before = std::min(before, size);
   std::uint64_t offset = (from - 1) / kPage * kPage;
@@ -46,7 +49,7 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
   while (offset < before) {
     std::size_t got = 0;
     read_at(files, handle, offset, piece.data(), std::min<std::uint64_t>(kPage, size - offset),
-            &got, at);
+            &got, failure, at);
     if (got == 0) return std::nullopt;  // the file has shrunk
     for (std::size_t i = 0; i < got; ++i) {
       const std::uint64_t p = offset + i;
@@ -65,9 +68,10 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
 class PartSource final : public ByteSource {
  public:
   PartSource(HostFiles& files, HostHandle handle, std::uint64_t begin, std::uint64_t limit,
-             bool search, std::uint64_t size)
+             bool search, std::uint64_t size, HostFailure& failure)
       : files_(files),
         handle_(handle),
+        failure_(failure),
         position_(begin),
         limit_(search ? limit : std::min(limit, size)),
         search_(search),
@@ -83,7 +87,7 @@ class PartSource final : public ByteSource {
     }
     first_ = false;
     std::size_t got = 0;
-    read_at(files_, handle_, position_, buffer, want, &got, at);
+    read_at(files_, handle_, position_, buffer, want, &got, failure_, at);
     if (got == 0) {
       shrunk_ = true;  // the data ends here, whatever the size said
       return finish(false);
@@ -122,6 +126,7 @@ class PartSource final : public ByteSource {
 
   HostFiles& files_;
   HostHandle handle_;
+  HostFailure& failure_;
   std::uint64_t position_;
   std::uint64_t limit_;
   bool search_;
@@ -144,6 +149,7 @@ struct PartResult {
   std::optional<std::uint64_t> cut;  // where the item that its end cut begins
   bool ends_data = false;            // a Ctrl-Z, or the file ended early
   std::optional<RunError> error;     // its first failing read
+  HostFailure host_failure;          // what the host told of that read
   std::exception_ptr failure;        // anything else that went wrong
   bool left = false;                 // left to the joining, for want of memory
 };
@@ -158,12 +164,12 @@ struct Part {
 // followed too.
 PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
                      std::uint64_t calls, std::span<std::uint64_t> tracks,
-                     const ChunkedScanSettings& settings, Location at) {
+                     const ChunkedScanSettings& settings, HostFailure& failure, Location at) {
   PartResult result;
   result.scanned = true;
   result.begin = part.begin;
   result.counts.calls = calls;
-  PartSource source(files, handle, part.begin, part.limit, part.search, size);
+  PartSource source(files, handle, part.begin, part.limit, part.search, size, failure);
   ItemReader reader(source, settings.block_size);
   reader.start(at);
   scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
@@ -203,7 +209,7 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
 }
 
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ChunkedScanSettings& settings) {
+                   Location at, const ChunkedScanSettings& settings, HostFailure* failure) {
   const std::uint64_t part_size = std::max<std::uint64_t>(
       settings.part_size != 0 ? settings.part_size : default_part_size(size, settings.threads), 1);
   const std::size_t parts =
@@ -227,17 +233,18 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
     for (std::size_t k = next++; k < parts; k = next++) {
       if (k > last_needed.load()) continue;
       PartResult& result = results[k];
+      HostFailure failure;
       try {
         std::uint64_t begin = 0;
         if (k > 0) {
           const std::optional<std::uint64_t> start =
-              find_part_start(files, handle, k * part_size, limit_of(k), size, at);
+              find_part_start(files, handle, k * part_size, limit_of(k), size, failure, at);
           if (!start) continue;  // the part before reads on through this one
           begin = *start;
         }
         std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
         result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0, tracks,
-                           settings, at);
+                           settings, failure, at);
         result.calls_from_one = tracks[0];
         result.calls_from_many = tracks[1];
         if (!result.ends_data) continue;
@@ -245,6 +252,7 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
         if (error.number == error_number::kHostOutOfMemory) return leave(result);
         result.scanned = true;
         result.error = error;
+        result.host_failure = std::move(failure);
       } catch (const std::bad_alloc&) {
         return leave(result);
       } catch (...) {
@@ -277,7 +285,7 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   EventCounts joined = counts;
   std::uint64_t resume = 0;
   for (std::size_t k = 0; k < parts; ++k) {
-    const PartResult& part = results[k];
+    PartResult& part = results[k];
     Part again{resume, part.end, false};
     if (part.left) {
       if (resume >= limit_of(k)) continue;  // read by a part before it
@@ -285,7 +293,10 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
     } else {
       if (!part.scanned) continue;
       if (part.failure) std::rethrow_exception(part.failure);
-      if (part.error) throw *part.error;
+      if (part.error) {
+        if (failure != nullptr) *failure = std::move(part.host_failure);
+        throw *part.error;
+      }
       if (part.end <= resume) continue;  // already read by a part before it
       if (part.begin == resume) {
         join_part(joined, part);
@@ -294,8 +305,14 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
         continue;
       }
     }
-    const PartResult scanned =
-        scan_part(files, handle, size, again, joined.calls, {}, settings, at);
+    HostFailure record;
+    PartResult scanned;
+    try {
+      scanned = scan_part(files, handle, size, again, joined.calls, {}, settings, record, at);
+    } catch (const RunError&) {
+      if (failure != nullptr) *failure = std::move(record);
+      throw;
+    }
     join_part(joined, scanned, true);
     if (scanned.ends_data) break;
     resume = scanned.cut.value_or(scanned.end);
@@ -313,6 +330,7 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
     scan_log(plan.kind, reader, counts, {}, at, plan.level);
     return;
   }
+  HostFailure failure;
   try {
     scan_in_parts(file->files, file->handle, size, counts, at,
                   {.threads = plan.threads,
@@ -320,13 +338,14 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
                    .block_size = channels.block_size(),
                    .level = plan.level,
                    .kind = plan.kind,
-                   .host_threads = plan.host_threads});
+                   .host_threads = plan.host_threads},
+                  &failure);
     return;
   } catch (const RunError& error) {
     // A positioned read failed: the sysop learns which file the run could not read.
     if (error.number != error_number::kHostOutOfMemory) {
       if (!error.explanation.empty()) throw;
-      throw channels.read_failure(number, error);
+      throw channels.read_failure(number, error, failure);
     }
   } catch (const std::bad_alloc&) {
   }

@@ -58,9 +58,11 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads);
 // get the memory of a part (std::bad_alloc, or a read that fails for the host's memory, 7),
 // leaves its parts to the others, down to this thread alone, which takes them after the
 // others have ended; when it cannot either, that failure is thrown. Whatever is thrown,
-// `counts` is left as it was.
+// `counts` is left as it was. Each part keeps its own record of what the host tells of a
+// failing read: with a read's RunError, that of the read goes to `failure`.
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ChunkedScanSettings& settings);
+                   Location at, const ChunkedScanSettings& settings,
+                   HostFailure* failure = nullptr);
 
 // How the program's run scans its log.
 struct LogScanPlan {

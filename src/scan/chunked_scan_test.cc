@@ -39,12 +39,14 @@ std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
 struct Outcome {
   EventCounts counts;
   std::optional<RunError> error;
+  HostFailure failure = {};  // what the host told of the failing read
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
   out << o.counts;
   if (o.error) out << "; error " << o.error->number << " at " << o.error->location;
+  if (!o.failure.reason.empty()) out << " (" << o.failure.path << ": " << o.failure.reason << ")";
   return out;
 }
 
@@ -58,7 +60,7 @@ Outcome scan(MemoryFiles& host, ChunkedScanSettings settings) {
   EXPECT_TRUE(host.size(handle, &size).ok());
   Outcome outcome;
   try {
-    scan_in_parts(host, handle, size, outcome.counts, kAt, settings);
+    scan_in_parts(host, handle, size, outcome.counts, kAt, settings, &outcome.failure);
   } catch (const RunError& error) {
     outcome.counts = {};
     outcome.error = error;
@@ -195,14 +197,18 @@ TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
     for (const std::uint64_t offset : offsets) {
       MemoryFiles host;
       host.add_file(kLog, log);
-      host.fail_read_at(offset, HostStatus::critical(11));
-      EXPECT_EQ(scan(host, settings).error, (RunError{72, kAt}))
+      const HostFailure failure{HostFailure::Kind::call_failed, {}, "/log", std::to_string(offset)};
+      host.fail_read_at(offset, HostStatus::critical(11), failure);
+      const Outcome outcome = scan(host, settings);
+      EXPECT_EQ(outcome.error, (RunError{72, kAt}))
           << settings_text(settings) << ", read at " << offset;
+      EXPECT_EQ(outcome.failure, failure) << settings_text(settings) << ", read at " << offset;
     }
   }
 }
 
-// Of two failing reads, the one earlier in the file is raised, whichever thread fails first.
+// Of two failing reads, the one earlier in the file is raised, with what the host told of it,
+// whichever thread fails first.
 TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
   std::mt19937 random(59);
   std::string log = test_logs::random_log(random, 4000);
@@ -220,9 +226,13 @@ TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
       ASSERT_FALSE(second.empty() || last.empty());
       MemoryFiles host;
       host.add_file(kLog, log);
-      host.fail_read_at(last[random() % last.size()], HostStatus::dos(5));
-      host.fail_read_at(second[random() % second.size()], HostStatus::critical(11));
-      EXPECT_EQ(scan(host, settings).error, (RunError{72, kAt})) << settings_text(settings);
+      const HostFailure first{HostFailure::Kind::call_failed, {}, "/log", "the second part's"};
+      host.fail_read_at(last[random() % last.size()], HostStatus::dos(5),
+                        {HostFailure::Kind::call_failed, {}, "/log", "the last part's"});
+      host.fail_read_at(second[random() % second.size()], HostStatus::critical(11), first);
+      const Outcome outcome = scan(host, settings);
+      EXPECT_EQ(outcome.error, (RunError{72, kAt})) << settings_text(settings);
+      EXPECT_EQ(outcome.failure, first) << settings_text(settings);
     }
   }
 }
