@@ -28,7 +28,8 @@ class HostThreads {
 
 // The most threads a HostThreads of this host keeps at once.
 inline constexpr std::size_t kMaxHostThreads = 64;
-// The stack of each: the deepest call of a part's scan takes a few KiB.
+// The stack of each. A part's scan runs on 16 KiB, thread-local data included (its large
+// buffers are on the heap); the rest is room for a sanitized build's larger frames.
 inline constexpr std::size_t kThreadStackSize = std::size_t{256} << 10;
 
 // The host's threads.
