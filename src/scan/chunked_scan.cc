@@ -233,18 +233,18 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
     for (std::size_t k = next++; k < parts; k = next++) {
       if (k > last_needed.load()) continue;
       PartResult& result = results[k];
-      HostFailure failure;
+      HostFailure record;  // what the host tells of a failing read of this part
       try {
         std::uint64_t begin = 0;
         if (k > 0) {
           const std::optional<std::uint64_t> start =
-              find_part_start(files, handle, k * part_size, limit_of(k), size, failure, at);
+              find_part_start(files, handle, k * part_size, limit_of(k), size, record, at);
           if (!start) continue;  // the part before reads on through this one
           begin = *start;
         }
         std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
         result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0, tracks,
-                           settings, failure, at);
+                           settings, record, at);
         result.calls_from_one = tracks[0];
         result.calls_from_many = tracks[1];
         if (!result.ends_data) continue;
@@ -252,7 +252,7 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
         if (error.number == error_number::kHostOutOfMemory) return leave(result);
         result.scanned = true;
         result.error = error;
-        result.host_failure = std::move(failure);
+        result.host_failure = std::move(record);
       } catch (const std::bad_alloc&) {
         return leave(result);
       } catch (...) {
