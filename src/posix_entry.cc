@@ -5,9 +5,10 @@
 #include "entry.h"
 #include "host/environment.h"
 #include "host/posix_files.h"
+#include "host/posix_terminal.h"
 #include "host/process.h"
 #include "host/processors.h"
-#include "host/posix_terminal.h"
+#include "host/threads.h"
 #include "report/program_run.h"
 
 namespace actrep {
@@ -16,12 +17,14 @@ int run_on_host(ScanKind scan) {
   PosixFiles files(drive_root());
   const std::unique_ptr<Terminal> terminal = Terminal::open_controlling();
   const std::vector<std::string_view> environment = environment_entries();
+  const std::unique_ptr<HostThreads> threads = make_host_threads();
   return actrep_main({
       .files = files,
       .display = terminal.get(),
       .environment = environment,
       .errors_without_display = write_error_output,
       .processors = usable_processors(),
+      .host_threads = threads.get(),
       .scan = scan,
   });
 }

@@ -8,6 +8,7 @@
 #include "host/environment.h"
 #include "host/process.h"
 #include "host/processors.h"
+#include "host/threads.h"
 #include "host/windows_console.h"
 #include "host/windows_files.h"
 #include "report/program_run.h"
@@ -18,12 +19,14 @@ int run_on_host(ScanKind scan) {
   WindowsFiles files(drive_root());
   const std::unique_ptr<WindowsConsole> console = WindowsConsole::open_process_console();
   const std::vector<std::string_view> environment = environment_entries();
+  const std::unique_ptr<HostThreads> threads = make_host_threads();
   return actrep_main({
       .files = files,
       .display = console.get(),
       .environment = environment,
       .errors_without_display = write_error_output,
       .processors = usable_processors(),
+      .host_threads = threads.get(),
       .scan = scan,
   });
 }

@@ -3,7 +3,9 @@
 # line end, a Ctrl-Z in mid-item, unbalanced quotes, only separators): each run ends normally,
 # writes the report that the plain reference scan expects, and takes no more memory for the
 # larger log than for the smaller one on one thread, and at most 8 MiB on sixteen. Peak memory
-# is the resident set that /usr/bin/time reports.
+# is the resident set that /usr/bin/time reports. Then, under limits on the address space from
+# the least that a run on one thread needs upward, a run on sixteen threads ends as the run on
+# one does under the same limit: with the exact report, or with the same error and message.
 # Usage: bounded_memory.sh ACTREP_BINARY ACTREP_REFERENCE_BINARY
 set -u
 actrep=$1
@@ -57,6 +59,53 @@ for kind in binary long-line ctrl-z quotes separators; do
   # (A sanitized build's own bookkeeping takes more than that.)
   [ -n "${ACTREP_SANITIZED:-}" ] || [ "$threaded" -le 8192 ] || fail "$threaded kB on 16 threads"
 done
+
+# Runs actrep on $drive on $1 threads under a limit of $2 KiB on the address space, on four
+# processors at most (so that the threads contend as on a small machine); sets status.
+run_limited() {
+  rm -f "$drive/WC30/DISP/HELLO9.BBS"
+  (cd "$scratch" && ACTREP_THREADS=$1 ACTREP_ROOT=$drive setsid -w taskset -c 0-3 \
+    prlimit --as=$(($2 * 1024)) "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+}
+
+case_name="address-space limits"
+if [ -n "${ACTREP_SANITIZED:-}" ]; then
+  echo "SKIP: $case_name: a sanitized build cannot run under a memory limit"
+elif ! prlimit --as=100000000 true 2>/dev/null || ! taskset -c 0 true 2>/dev/null; then
+  echo "SKIP: $case_name: cannot set a limit on the address space or the processors"
+else
+  drive=$scratch/drive
+  rm -rf "$drive"
+  mkdir -p "$drive/WC30/DISP"
+  # 32 MB: 32 parts, two a thread.
+  "$reference" log quotes 33554432 >"$drive/WC30/ACTIVITY.001" || fail "no log made"
+  "$reference" report <"$drive/WC30/ACTIVITY.001" >"$scratch/expected"
+  # The least limit, in steps of 256 KiB, under which the run on one thread ends normally.
+  least=1024
+  while run_limited 1 $least && [ "$status" -ne 0 ] && [ $least -lt 65536 ]; do
+    least=$((least + 256))
+  done
+  [ "$status" -eq 0 ] || fail "no run on one thread ended normally under 64 MiB"
+  limit=$((least - 1024))
+  exact=0
+  while [ $limit -le $((least + 24576)) ]; do
+    run_limited 1 $limit
+    one_status=$status
+    cp "$scratch/err" "$scratch/one-err"
+    run_limited 16 $limit
+    case_name="address-space limit of $limit KiB, 16 threads"
+    if [ "$status" -eq 0 ] && cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/expected"; then
+      exact=$((exact + 1))
+    elif [ "$status" -ne "$one_status" ] || ! cmp -s "$scratch/err" "$scratch/one-err"; then
+      fail "status $status, standard error '$(cat "$scratch/err")'; on one thread status" \
+        "$one_status, '$(cat "$scratch/one-err")'"
+    fi
+    limit=$((limit + 256))
+  done
+  echo "address space: one thread needs $least KiB; sixteen gave the exact report under" \
+    "$exact of the limits from $((least - 1024)) KiB to $((least + 24576)) KiB"
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures bounded-memory check(s) failed"

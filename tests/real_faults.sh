@@ -1,11 +1,12 @@
 #!/bin/sh
 # actrep against real failures and hostile settings of the host, one case a run: a read-only
 # disk, a full disk, no file handle left, the log a directory, a missing \wc30, closed standard
-# descriptors, a file-size limit, a broken pipe on standard error, a memory limit, the report a
-# link to the log, links at the report as root, a strict umask, an account that may not write
-# DISP. Each run is made without a controlling terminal (setsid), so that the message goes to
-# standard error; each case checks the exit status, the message (its error number and location),
-# the explanation below it (the host path and the host's reason) and what is left of the report.
+# descriptors, a file-size limit, a broken pipe on standard error, a read of the log failing on
+# the scan's threads, a memory limit, the report a link to the log, links at the report as
+# root, a strict umask, an account that may not write DISP. Each run is made without a
+# controlling terminal (setsid), so that the message goes to standard error; each case checks
+# the exit status, the message (its error number and location), the explanation below it (the
+# host path and the host's reason) and what is left of the report.
 # A case that needs what this machine does not allow (mounting, /dev/full, a lower file limit,
 # dropping privileges) says so and skips with status 77; ACTREP_SANITIZED set in the
 # environment tells that actrep is a sanitized build.
@@ -200,6 +201,25 @@ broken-pipe)
   ) | true
   status=$(cat "$scratch/status")
   expect_status 53
+  ;;
+read-failure-on-threads)
+  # On four threads, the 20th positioned read of a 5 MiB log fails with EIO (a preloaded pread,
+  # ACTREP_FAILING_PREAD_LIBRARY): 72 at 220, the report left empty, and the explanation gives
+  # the host path and the host's reason, as a failing read on one thread does.
+  [ -n "${ACTREP_FAILING_PREAD_LIBRARY:-}" ] || skip "no library to make a read fail"
+  new_drive "$scratch/drive"
+  log=$drive/WC30/ACTIVITY.001
+  while [ "$(wc -c <"$log")" -lt 5242880 ]; do
+    cat "$log" "$log" >"$scratch/doubled" && mv "$scratch/doubled" "$log"
+  done
+  (cd "$scratch" && ACTREP_ROOT=$drive ACTREP_THREADS=4 ACTREP_FAILING_PREAD=20 \
+    LD_PRELOAD=$ACTREP_FAILING_PREAD_LIBRARY setsid -w "$actrep" \
+    >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+  expect_status 72
+  expect_error "Error 72  at pgm-ctr: 220 " \
+    "actrep: cannot read the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): Input/output error"
+  [ -f "$drive/$report" ] && [ ! -s "$drive/$report" ] || fail "the report is not empty"
   ;;
 memory-limit)
   # Under every limit on the address space, from one that lets nothing start up to one under

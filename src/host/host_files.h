@@ -6,8 +6,8 @@
 // in-memory one for the tests (testing/memory_files.h) can stand behind it, and so that a test
 // can make any single call fail. An implementation never throws: it reports how the call went
 // as a HostStatus, which the support turns into an error number (system_call.h), and keeps what
-// it knows of a failure of the run's own thread for last_failure(), which the support puts in
-// words for the sysop.
+// it knows of a failure for last_failure() (of a positioned read, in the caller's own record),
+// which the support puts in words for the sysop.
 #ifndef ACTREP_HOST_HOST_FILES_H_
 #define ACTREP_HOST_HOST_FILES_H_
 
@@ -122,9 +122,10 @@ class HostFiles {
   // Closes the handle. It is given up even when the close reports a failure.
   virtual HostStatus close(HostHandle handle) = 0;
   // Reads up to size bytes at offset without moving the handle's position; *got is 0 at or past the
-  // end.
+  // end. Several threads call it at once: what the host knows of a failure goes to `failure`,
+  // the caller's own record, and last_failure() is left as it was.
   virtual HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer,
-                             std::size_t size, std::size_t* got) = 0;
+                             std::size_t size, std::size_t* got, HostFailure& failure) = 0;
   // The file's size now.
   virtual HostStatus size(HostHandle handle, std::uint64_t* bytes) = 0;
 

@@ -395,10 +395,11 @@ HostStatus PosixFiles::close(HostHandle handle) {
   return status;
 }
 
-// Positioned reads come from the scan's threads at once: they keep no failure record, which
-// only the calls of the run's own thread share.
+// Positioned reads come from the scan's threads at once: each keeps its failure in the caller's
+// record, not in the one that the calls of the run's own thread share. (The table of open files
+// does not change while the scan reads, and glibc's strerror is safe on several threads.)
 HostStatus PosixFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
-                               std::size_t size, std::size_t* got) {
+                               std::size_t size, std::size_t* got, HostFailure& failure) {
   *got = 0;
   // An offset beyond what off_t holds lies past the end of any file.
   if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
@@ -406,7 +407,14 @@ HostStatus PosixFiles::read_at(HostHandle handle, std::uint64_t offset, char* bu
   }
   const ssize_t n =
       retry_interrupted([&] { return ::pread(handle, buffer, size, static_cast<off_t>(offset)); });
-  if (n < 0) return status_for_errno(errno, FileDirection::reading);
+  if (n < 0) {
+    const int err = errno;
+    keep_failure(failure, [&] {
+      return HostFailure{
+          HostFailure::Kind::call_failed, {}, std::string(path_of(handle)), std::strerror(err)};
+    });
+    return status_for_errno(err, FileDirection::reading);
+  }
   *got = static_cast<std::size_t>(n);
   return HostStatus::success();
 }

@@ -48,7 +48,7 @@ class PosixFiles final : public HostFiles {
   HostStatus close(HostHandle handle) override;
   HostFailure last_failure() const override { return last_failure_; }
   HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
-                     std::size_t* got) override;
+                     std::size_t* got, HostFailure& failure) override;
   HostStatus size(HostHandle handle, std::uint64_t* bytes) override;
 
   // The host path that `dos_name` names: its directories found without regard to case (they

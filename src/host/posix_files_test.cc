@@ -169,6 +169,33 @@ TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
   }
 }
 
+// The scan's threads read at positions of their own at once: a failure of such a read is told
+// in the caller's record, with the path and the reason, and the shared record is left alone.
+TEST_F(PosixFilesTest, APositionedReadTellsItsFailureInTheCallersRecord) {
+  put("WC30/ACTIVITY.001", "Zmodem");
+  PosixFiles files(root_.string());
+  HostHandle log = -1;
+  HostHandle report = -1;
+  ASSERT_TRUE(files.open_existing("\\WC30\\ACTIVITY.001", &log).ok());
+  ASSERT_TRUE(files.create("\\WC30\\HELLO9.BBS", &report).ok());
+  char bytes[8];
+  std::size_t got = 99;
+  HostFailure record;
+  ASSERT_TRUE(files.read_at(log, 2, bytes, sizeof bytes, &got, record).ok());
+  EXPECT_EQ(std::string(bytes, got), "odem");
+  EXPECT_EQ(record, HostFailure{});
+  // The report is open for writing only.
+  EXPECT_FALSE(files.read_at(report, 0, bytes, sizeof bytes, &got, record).ok());
+  EXPECT_EQ(got, 0u);
+  EXPECT_EQ(record, (HostFailure{HostFailure::Kind::call_failed,
+                                 {},
+                                 (root_ / "WC30" / "HELLO9.BBS").string(),
+                                 std::strerror(EBADF)}));
+  EXPECT_EQ(files.last_failure(), HostFailure{});
+  EXPECT_TRUE(files.close(report).ok());
+  EXPECT_TRUE(files.close(log).ok());
+}
+
 TEST_F(PosixFilesTest, DotDotStopsAtTheRoot) {
   put("WC30/ACTIVITY.001", "log");
   PosixFiles files((root_ / "WC30").string());

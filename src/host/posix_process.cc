@@ -1,7 +1,10 @@
-#include "host/process.h"
-
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "host/process.h"
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -19,6 +22,14 @@ void prepare_process() {
   }
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
+#ifdef __GLIBC__
+  // glibc gives each new thread that allocates a heap of its own, reserving 64 MiB of address
+  // space for it that stays reserved to the end: under a limit on the address space the
+  // scan's threads would take what the run needs. The threads allocate a few buffers a part,
+  // so sharing the one heap costs them nothing to speak of, and what a thread frees is the
+  // others' again.
+  ::mallopt(M_ARENA_MAX, 1);
+#endif
 }
 
 void write_error_output(std::string_view text) {

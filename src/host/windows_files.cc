@@ -241,13 +241,15 @@ HostStatus WindowsFiles::read(HostHandle handle, char* buffer, std::size_t size,
   OpenFile* file = find(handle);
   *got = 0;
   if (file == nullptr || !file->reading) return HostStatus::dos(6);  // invalid handle
-  HostStatus status = read_at(handle, file->position, buffer, size, got);
+  HostFailure none;
+  HostStatus status = read_at(handle, file->position, buffer, size, got, none);
   file->position += *got;
   return status;
 }
 
+// Like every call of this host, it keeps no record of a failure: `failure` stays as it is.
 HostStatus WindowsFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
-                                 std::size_t size, std::size_t* got) {
+                                 std::size_t size, std::size_t* got, HostFailure&) {
   OpenFile* file = find(handle);
   *got = 0;
   if (file == nullptr || !file->reading) return HostStatus::dos(6);  // invalid handle

@@ -50,7 +50,7 @@ class WindowsFiles final : public HostFiles {
   // Reads up to `size` bytes at `offset` of a file open for reading, without moving its
   // position; `*got` is 0 at or past the end. Calls on one handle may run at the same time.
   HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
-                     std::size_t* got) override;
+                     std::size_t* got, HostFailure& failure) override;
   // The length of the file in bytes.
   HostStatus size(HostHandle handle, std::uint64_t* bytes) override;
 

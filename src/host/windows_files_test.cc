@@ -129,11 +129,12 @@ TEST_F(WindowsFilesTest, ReadAtLeavesThePositionAlone) {
   std::size_t got = 0;
   ASSERT_TRUE(files.read(handle, bytes, 2, &got).ok());
   EXPECT_EQ(std::string(bytes, got), "01");
-  ASSERT_TRUE(files.read_at(handle, 6, bytes, 4, &got).ok());
+  HostFailure failure;
+  ASSERT_TRUE(files.read_at(handle, 6, bytes, 4, &got, failure).ok());
   EXPECT_EQ(std::string(bytes, got), "6789");
-  ASSERT_TRUE(files.read_at(handle, 10, bytes, 4, &got).ok());
+  ASSERT_TRUE(files.read_at(handle, 10, bytes, 4, &got, failure).ok());
   EXPECT_EQ(got, 0u);
-  ASSERT_TRUE(files.read_at(handle, 99, bytes, 4, &got).ok());
+  ASSERT_TRUE(files.read_at(handle, 99, bytes, 4, &got, failure).ok());
   EXPECT_EQ(got, 0u);
   ASSERT_TRUE(files.read(handle, bytes, 3, &got).ok());
   EXPECT_EQ(std::string(bytes, got), "234");

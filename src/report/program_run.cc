@@ -45,7 +45,8 @@ int actrep_main(const ProgramHost& host) {
         {.threads = scan_threads(host.environment, host.processors),
          .min_size = host.min_size_for_threads,
          .part_size = host.part_size,
-         .kind = host.scan}};
+         .kind = host.scan,
+         .host_threads = host.host_threads}};
   return run_to_end(
       channels, console, [&run] { run_report(run.channels, run.console, run.plan); },
       host.errors_without_display);

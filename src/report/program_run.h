@@ -13,6 +13,7 @@
 
 #include "host/host_files.h"
 #include "host/screen.h"
+#include "host/threads.h"
 #include "scan/chunked_scan.h"
 #include "scan/log_scan.h"
 #include "support/console.h"
@@ -42,6 +43,8 @@ struct ProgramHost {
   std::size_t block_size = ChannelTable::kDefaultBlockSize;
   // The processors the process may run on: with ACTREP_THREADS they give the scan's threads.
   std::size_t processors = 1;
+  // Starts the scan's threads past the run's own; none: the scan runs on one thread.
+  HostThreads* host_threads = nullptr;
   // Logs smaller than this are scanned on one thread; a part of a scan on several is meant to
   // hold part_size bytes (0: as the log's size gives).
   std::uint64_t min_size_for_threads = kMinSizeForThreads;

@@ -12,6 +12,7 @@
 #include "report/report_layout.h"
 #include "support/failure_text.h"
 #include "testing/allocation_faults.h"
+#include "testing/fake_threads.h"
 #include "testing/memory_files.h"
 #include "testing/memory_screen.h"
 
@@ -410,6 +411,7 @@ TEST(ProgramRun, EveryHostCallFailingInTurnEndsTheRunCleanly) {
 
 // A run that scans its log on `threads` threads, in parts of `part_size` bytes.
 Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t part_size) {
+  FakeThreads host_threads;
   Outcome outcome;
   const std::string setting = "ACTREP_THREADS=" + std::to_string(threads);
   const std::string_view environment[] = {setting};
@@ -420,6 +422,7 @@ Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t par
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
       .block_size = 16,
       .processors = 1,
+      .host_threads = &host_threads,
       .min_size_for_threads = 0,
       .part_size = part_size,
   });
@@ -427,7 +430,8 @@ Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t par
 }
 
 // The whole run with the scan on several threads: the report of the run on one, and each
-// positioned read failing in turn ends the run as a failing read of the run on one does.
+// positioned read failing in turn ends the run as a failing read of the run on one does, its
+// explanation with the host's path and reason.
 TEST(ProgramRun, EveryReadOfEveryPartFailingInTurnEndsTheRunCleanly) {
   std::string log;
   for (int line = 0; line < 12; ++line) {
@@ -438,6 +442,22 @@ TEST(ProgramRun, EveryReadOfEveryPartFailingInTurnEndsTheRunCleanly) {
   one_thread.add_file(kLog, log);
   ASSERT_EQ(run(one_thread, 16).status, 0);
   const std::string full_report = one_thread.file(kReport).value();
+  const HostFailure disk_failure{
+      HostFailure::Kind::call_failed, {}, "/srv/bbs/WC30/ACTIVITY.001", "Input/output error"};
+  // A read of the log after its first block (call 1), failing on one thread.
+  const auto& calls = one_thread.calls();
+  const std::size_t later_read = std::find_if(calls.begin() + 2, calls.end(),
+                                              [](const auto& c) { return c.call == Call::read; }) -
+                                 calls.begin();
+  ASSERT_LT(later_read, calls.size());
+  MemoryFiles one_thread_failing;
+  one_thread_failing.add_file(kLog, log);
+  one_thread_failing.inject({later_read, HostStatus::critical(11), 0, disk_failure});
+  const std::vector<std::string> read_error = run(one_thread_failing, 16).messages;
+  ASSERT_EQ(read_error,
+            std::vector<std::string>{"Error 72  at pgm-ctr: 220 \nactrep: cannot read the log "
+                                     "C:\\WC30\\ACTIVITY.001 (/srv/bbs/WC30/ACTIVITY.001): "
+                                     "Input/output error\n"});
 
   for (const std::size_t threads : {2, 3, 8}) {
     for (const std::uint64_t part_size : {1, 50, 300}) {
@@ -460,16 +480,11 @@ TEST(ProgramRun, EveryReadOfEveryPartFailingInTurnEndsTheRunCleanly) {
         MemoryFiles host;
         host.add_file(kLog, log);
         host.add_file(kReport, "yesterday's report");
-        host.fail_read_at(offset, HostStatus::critical(11));
+        host.fail_read_at(offset, HostStatus::critical(11), disk_failure);
         const Outcome outcome = run_on_threads(host, threads, part_size);
         const std::string failing = name + ", read at " + std::to_string(offset);
         EXPECT_EQ(outcome.status, 72) << failing;
-        EXPECT_EQ(
-            outcome.messages,
-            std::vector<std::string>{"Error 72  at pgm-ctr: 220 \nactrep: cannot read the log "
-                                     "C:\\WC30\\ACTIVITY.001: an input/output error of "
-                                     "the disk\n"})
-            << failing;
+        EXPECT_EQ(outcome.messages, read_error) << failing;
         EXPECT_EQ(host.file(kReport), "") << failing;
         EXPECT_EQ(host.open_handles(), 0u) << failing;
       }
@@ -520,8 +535,8 @@ class WatchedFiles final : public HostFiles {
   }
   HostFailure last_failure() const override { return host_.last_failure(); }
   HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
-                     std::size_t* got) override {
-    return watch([&] { return host_.read_at(handle, offset, buffer, size, got); });
+                     std::size_t* got, HostFailure& failure) override {
+    return watch([&] { return host_.read_at(handle, offset, buffer, size, got, failure); });
   }
   HostStatus size(HostHandle handle, std::uint64_t* bytes) override {
     return watch([&] { return host_.size(handle, bytes); });
@@ -657,7 +672,8 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
 // to run; every run must still end through the normal end with one message, 14 or 7 (memory
 // of a host call) at the location of one of the run's operations, the report emptied when the
 // failure came while the log was read, and no handle left open; or normally, with the full
-// report, when the one failing allocation was not reached.
+// report, when the one failing allocation was not reached or was one of the scan's: a part
+// whose memory one thread cannot get is scanned by another, or on one thread after all.
 TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) {
   if (!allocation_faults::kReplacesOperatorNew) {
     GTEST_SKIP() << "this build's operator new cannot be replaced";
@@ -675,6 +691,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
 
   auto run_armed = [&](MemoryFiles& host, std::size_t failing, bool only_that_one) {
     Outcome outcome{-1, {}};
+    FakeThreads host_threads;
     allocation_faults::arm(failing, only_that_one);
     try {
       outcome.status = actrep_main({
@@ -688,6 +705,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
               },
           .block_size = 16,
           .processors = 1,
+          .host_threads = &host_threads,
           .min_size_for_threads = 0,
           .part_size = 64,
       });
@@ -735,6 +753,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
       const Location location = std::stoi(message.substr(prefix.size()));
       EXPECT_TRUE(locations.contains(location)) << name << ": " << message;
       if (location == 220) {
+        EXPECT_FALSE(only_that_one) << name << ": one allocation of the scan failing ended the run";
         ++failed_while_reading;
         EXPECT_EQ(host.file(kReport), "") << name;
       } else if (location == 167) {

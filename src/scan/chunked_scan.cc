@@ -4,10 +4,9 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <new>
 #include <optional>
 #include <span>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "scan/keyword_matcher.h"
@@ -26,10 +25,12 @@ constexpr std::uint64_t kManyCalls = std::uint64_t{1} << 62;
 
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+// A positioned read; what the host tells of its failure goes to `failure`, the record of the
+// part that reads.
 void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* buffer,
-             std::size_t size, std::size_t* got, Location at) {
+             std::size_t size, std::size_t* got, HostFailure& failure, Location at) {
   if (const ErrorNumber error =
-          error_number_of_host_status(files.read_at(handle, offset, buffer, size, got))) {
+          error_number_of_host_status(files.read_at(handle, offset, buffer, size, got, failure))) {
     throw RunError{error, at};
   }
 }
@@ -39,7 +40,8 @@ void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* bu
 // byte before `from`.
 std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle,
                                              std::uint64_t from, std::uint64_t before,
-                                             std::uint64_t size, Location at) {
+                                             std::uint64_t size, HostFailure& failure,
+                                             Location at) {
   std::array<char, kPage> piece;
   before = std::min(before, size);
   std::uint64_t offset = (from - 1) / kPage * kPage;
@@ -47,7 +49,7 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
   while (offset < before) {
     std::size_t got = 0;
     read_at(files, handle, offset, piece.data(), std::min<std::uint64_t>(kPage, size - offset),
-            &got, at);
+            &got, failure, at);
     if (got == 0) return std::nullopt;  // the file has shrunk
     for (std::size_t i = 0; i < got; ++i) {
       const std::uint64_t p = offset + i;
@@ -66,9 +68,10 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
 class PartSource final : public ByteSource {
  public:
   PartSource(HostFiles& files, HostHandle handle, std::uint64_t begin, std::uint64_t limit,
-             bool search, std::uint64_t size)
+             bool search, std::uint64_t size, HostFailure& failure)
       : files_(files),
         handle_(handle),
+        failure_(failure),
         position_(begin),
         limit_(search ? limit : std::min(limit, size)),
         search_(search),
@@ -84,7 +87,7 @@ class PartSource final : public ByteSource {
     }
     first_ = false;
     std::size_t got = 0;
-    read_at(files_, handle_, position_, buffer, want, &got, at);
+    read_at(files_, handle_, position_, buffer, want, &got, failure_, at);
     if (got == 0) {
       shrunk_ = true;  // the data ends here, whatever the size said
       return finish(false);
@@ -123,6 +126,7 @@ class PartSource final : public ByteSource {
 
   HostFiles& files_;
   HostHandle handle_;
+  HostFailure& failure_;
   std::uint64_t position_;
   std::uint64_t limit_;
   bool search_;
@@ -145,7 +149,9 @@ struct PartResult {
   std::optional<std::uint64_t> cut;  // where the item that its end cut begins
   bool ends_data = false;            // a Ctrl-Z, or the file ended early
   std::optional<RunError> error;     // its first failing read
-  std::exception_ptr failure;        // anything else that went wrong, such as no memory
+  HostFailure host_failure;          // what the host told of that read
+  std::exception_ptr failure;        // anything else that went wrong
+  bool left = false;                 // left to the joining, for want of memory
 };
 
 struct Part {
@@ -158,12 +164,12 @@ struct Part {
 // followed too.
 PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
                      std::uint64_t calls, std::span<std::uint64_t> tracks,
-                     const ChunkedScanSettings& settings, Location at) {
+                     const ChunkedScanSettings& settings, HostFailure& failure, Location at) {
   PartResult result;
   result.scanned = true;
   result.begin = part.begin;
   result.counts.calls = calls;
-  PartSource source(files, handle, part.begin, part.limit, part.search, size);
+  PartSource source(files, handle, part.begin, part.limit, part.search, size, failure);
   ItemReader reader(source, settings.block_size);
   reader.start(at);
   scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
@@ -189,6 +195,12 @@ void join_part(EventCounts& counts, const PartResult& part, bool from_these_coun
   }
 }
 
+// A thread's start: runs the scan's work, a callable of type Work.
+template <typename Work>
+void run_work(void* work) {
+  (*static_cast<Work*>(work))();
+}
+
 }  // namespace
 
 std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
@@ -197,7 +209,7 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
 }
 
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ChunkedScanSettings& settings) {
+                   Location at, const ChunkedScanSettings& settings, HostFailure* failure) {
   const std::uint64_t part_size = std::max<std::uint64_t>(
       settings.part_size != 0 ? settings.part_size : default_part_size(size, settings.threads), 1);
   const std::size_t parts =
@@ -206,32 +218,43 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   std::atomic<std::size_t> next{0};
   // The first part known to end the data or to fail: no later one is needed.
   std::atomic<std::size_t> last_needed{parts};
+  auto limit_of = [&](std::size_t k) { return std::min(size, k * part_size + part_size); };
+
+  auto leave = [](PartResult& result) {
+    result = {};
+    result.left = true;
+  };
 
   // Each thread takes the next part until none is left. Nothing escapes it: what goes wrong
-  // is kept with the part, for the joining below to raise in file order.
+  // is kept with the part, for the joining below to raise in file order. A thread that cannot
+  // get the memory of a part, its own or the host's for a read, leaves it to the joining and
+  // takes no more: the threads that can take the rest, and the memory it held is theirs.
   auto work = [&] {
     for (std::size_t k = next++; k < parts; k = next++) {
       if (k > last_needed.load()) continue;
       PartResult& result = results[k];
+      HostFailure record;  // what the host tells of a failing read of this part
       try {
-        const std::uint64_t nominal = k * part_size;
-        const std::uint64_t following = std::min(size, nominal + part_size);
         std::uint64_t begin = 0;
         if (k > 0) {
           const std::optional<std::uint64_t> start =
-              find_part_start(files, handle, nominal, following, size, at);
+              find_part_start(files, handle, k * part_size, limit_of(k), size, record, at);
           if (!start) continue;  // the part before reads on through this one
           begin = *start;
         }
         std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
-        result = scan_part(files, handle, size, {begin, following, k + 1 < parts}, 0, tracks,
-                           settings, at);
+        result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0, tracks,
+                           settings, record, at);
         result.calls_from_one = tracks[0];
         result.calls_from_many = tracks[1];
         if (!result.ends_data) continue;
       } catch (const RunError& error) {
+        if (error.number == error_number::kHostOutOfMemory) return leave(result);
         result.scanned = true;
         result.error = error;
+        result.host_failure = std::move(record);
+      } catch (const std::bad_alloc&) {
+        return leave(result);
       } catch (...) {
         result.scanned = true;
         result.failure = std::current_exception();
@@ -241,40 +264,60 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
       }
     }
   };
-  {
-    std::vector<std::jthread> helpers;
-    helpers.reserve(settings.threads > 0 ? settings.threads - 1 : 0);
+  if (settings.host_threads != nullptr) {
+    HostThreads& threads = *settings.host_threads;
     for (std::size_t t = 1; t < settings.threads; ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // the threads started so far, and this one, take all the parts
-      }
+      // The threads started so far, and this one, take all the parts.
+      if (!threads.start(&run_work<decltype(work)>, &work)) break;
     }
     work();
-  }  // joins the helpers
-
-  // Joined in file order. `resume` is where the next item begins; a part that begins
-  // elsewhere (after a cut item, or when the file changed under the scan) is scanned again,
-  // from there, on this thread.
-  std::uint64_t resume = 0;
-  for (const PartResult& part : results) {
-    if (!part.scanned) continue;
-    if (part.failure) std::rethrow_exception(part.failure);
-    if (part.error) throw *part.error;
-    if (part.end <= resume) continue;  // already read by a part before it
-    if (part.begin == resume) {
-      join_part(counts, part);
-      if (part.ends_data) return;
-      resume = part.cut.value_or(part.end);
-      continue;
-    }
-    const PartResult again =
-        scan_part(files, handle, size, {resume, part.end, false}, counts.calls, {}, settings, at);
-    join_part(counts, again, true);
-    if (again.ends_data) return;
-    resume = again.cut.value_or(again.end);
+    threads.join_all();
+  } else {
+    work();
   }
+  // Parts that no thread took, when every one ran short of memory, are left to the joining.
+  for (std::size_t k = std::min(next.load(), parts); k < parts; ++k) results[k].left = true;
+
+  // Joined in file order, into counts of their own until the end: a scan that fails leaves
+  // `counts` as it was. `resume` is where the next item begins; a part that begins elsewhere
+  // (after a cut item, or when the file changed under the scan), or that was left, is scanned
+  // again from there, on this thread alone.
+  EventCounts joined = counts;
+  std::uint64_t resume = 0;
+  for (std::size_t k = 0; k < parts; ++k) {
+    PartResult& part = results[k];
+    Part again{resume, part.end, false};
+    if (part.left) {
+      if (resume >= limit_of(k)) continue;  // read by a part before it
+      again = {resume, limit_of(k), k + 1 < parts};
+    } else {
+      if (!part.scanned) continue;
+      if (part.failure) std::rethrow_exception(part.failure);
+      if (part.error) {
+        if (failure != nullptr) *failure = std::move(part.host_failure);
+        throw *part.error;
+      }
+      if (part.end <= resume) continue;  // already read by a part before it
+      if (part.begin == resume) {
+        join_part(joined, part);
+        if (part.ends_data) break;
+        resume = part.cut.value_or(part.end);
+        continue;
+      }
+    }
+    HostFailure record;
+    PartResult scanned;
+    try {
+      scanned = scan_part(files, handle, size, again, joined.calls, {}, settings, record, at);
+    } catch (const RunError&) {
+      if (failure != nullptr) *failure = std::move(record);
+      throw;
+    }
+    join_part(joined, scanned, true);
+    if (scanned.ends_data) break;
+    resume = scanned.cut.value_or(scanned.end);
+  }
+  counts = joined;
 }
 
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
@@ -282,23 +325,35 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   ItemReader& reader = channels.reader(number, at);
   const std::optional<ChannelTable::HostFile> file = channels.host_file(number, at);
   std::uint64_t size = 0;
-  if (plan.threads <= 1 || !file || reader.position() != 0 ||
+  if (plan.threads <= 1 || plan.host_threads == nullptr || !file || reader.position() != 0 ||
       !file->files.size(file->handle, &size).ok() || size < plan.min_size) {
     scan_log(plan.kind, reader, counts, {}, at, plan.level);
     return;
   }
+  HostFailure failure;
   try {
     scan_in_parts(file->files, file->handle, size, counts, at,
                   {.threads = plan.threads,
                    .part_size = plan.part_size,
                    .block_size = channels.block_size(),
                    .level = plan.level,
-                   .kind = plan.kind});
+                   .kind = plan.kind,
+                   .host_threads = plan.host_threads},
+                  &failure);
+    return;
   } catch (const RunError& error) {
     // A positioned read failed: the sysop learns which file the run could not read.
-    if (!error.explanation.empty()) throw;
-    throw channels.read_failure(number, error);
+    if (error.number != error_number::kHostOutOfMemory) {
+      if (!error.explanation.empty()) throw;
+      throw channels.read_failure(number, error, failure);
+    }
+  } catch (const std::bad_alloc&) {
   }
+  // Even this thread alone could not get the memory of a part, on top of the parts' table and
+  // the reader the channel holds. The channel's reader still stands at the start of the data:
+  // the scan on one thread needs no more memory than a run on one thread, and fails as that
+  // run would.
+  scan_log(plan.kind, reader, counts, {}, at, plan.level);
 }
 
 }  // namespace actrep

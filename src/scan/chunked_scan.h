@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "host/host_files.h"
+#include "host/threads.h"
 #include "report/event_counts.h"
 #include "scan/log_scan.h"
 #include "scan/simd_level.h"
@@ -38,6 +39,7 @@ struct ChunkedScanSettings {
   std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each reader's block
   SimdLevel level = best_simd_level();
   ScanKind kind = ScanKind::in_stretches;  // how each part is scanned
+  HostThreads* host_threads = nullptr;     // starts the others; none: this thread alone
 };
 
 // Smaller logs are scanned on one thread: the threads would cost more than they save.
@@ -52,10 +54,15 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads);
 
 // Counts the items of the first `size` bytes of the data of `handle` (from its start), as
 // scan_log would. Every read goes through `files`, which several threads call at once; a
-// failing read raises its RunError at `at`. A thread that cannot be started leaves its parts
-// to the others.
+// failing read raises its RunError at `at`. A thread that cannot be started, or that cannot
+// get the memory of a part (std::bad_alloc, or a read that fails for the host's memory, 7),
+// leaves its parts to the others, down to this thread alone, which takes them after the
+// others have ended; when it cannot either, that failure is thrown. Whatever is thrown,
+// `counts` is left as it was. Each part keeps its own record of what the host tells of a
+// failing read: with a read's RunError, that of the read goes to `failure`.
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ChunkedScanSettings& settings);
+                   Location at, const ChunkedScanSettings& settings,
+                   HostFailure* failure = nullptr);
 
 // How the program's run scans its log.
 struct LogScanPlan {
@@ -64,12 +71,14 @@ struct LogScanPlan {
   std::uint64_t part_size = 0;                  // 0: default_part_size
   SimdLevel level = best_simd_level();
   ScanKind kind = ScanKind::in_stretches;  // the same on one thread and in each part
+  HostThreads* host_threads = nullptr;     // none: on one thread
 };
 
 // Counts every item of the reading channel `number`, which stands at the start of its data:
 // on one thread (scan_log) when the plan gives one thread or the log is smaller than its
 // min_size, and in parts otherwise. The size is taken once here; when the host cannot tell
-// it, the scan runs on one thread.
+// it, the scan runs on one thread, and when the scan in parts runs out of memory, it is made
+// again on one thread from the start.
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
                     const LogScanPlan& plan);
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "scan/log_scan.h"
+#include "testing/allocation_faults.h"
+#include "testing/fake_threads.h"
 #include "testing/hostile_logs.h"
 #include "testing/item_cases.h"
 #include "testing/memory_files.h"
@@ -37,24 +39,28 @@ std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
 struct Outcome {
   EventCounts counts;
   std::optional<RunError> error;
+  HostFailure failure = {};  // what the host told of the failing read
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
   out << o.counts;
   if (o.error) out << "; error " << o.error->number << " at " << o.error->location;
+  if (!o.failure.reason.empty()) out << " (" << o.failure.path << ": " << o.failure.reason << ")";
   return out;
 }
 
-// Scans the log of `host` in parts.
-Outcome scan(MemoryFiles& host, const ChunkedScanSettings& settings) {
+// Scans the log of `host` in parts, on the host's threads unless the settings name others.
+Outcome scan(MemoryFiles& host, ChunkedScanSettings settings) {
+  FakeThreads host_threads;
+  if (settings.host_threads == nullptr) settings.host_threads = &host_threads;
   HostHandle handle = -1;
   EXPECT_TRUE(host.open_existing(kLog, &handle).ok());
   std::uint64_t size = 0;
   EXPECT_TRUE(host.size(handle, &size).ok());
   Outcome outcome;
   try {
-    scan_in_parts(host, handle, size, outcome.counts, kAt, settings);
+    scan_in_parts(host, handle, size, outcome.counts, kAt, settings, &outcome.failure);
   } catch (const RunError& error) {
     outcome.counts = {};
     outcome.error = error;
@@ -191,14 +197,18 @@ TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
     for (const std::uint64_t offset : offsets) {
       MemoryFiles host;
       host.add_file(kLog, log);
-      host.fail_read_at(offset, HostStatus::critical(11));
-      EXPECT_EQ(scan(host, settings).error, (RunError{72, kAt}))
+      const HostFailure failure{HostFailure::Kind::call_failed, {}, "/log", std::to_string(offset)};
+      host.fail_read_at(offset, HostStatus::critical(11), failure);
+      const Outcome outcome = scan(host, settings);
+      EXPECT_EQ(outcome.error, (RunError{72, kAt}))
           << settings_text(settings) << ", read at " << offset;
+      EXPECT_EQ(outcome.failure, failure) << settings_text(settings) << ", read at " << offset;
     }
   }
 }
 
-// Of two failing reads, the one earlier in the file is raised, whichever thread fails first.
+// Of two failing reads, the one earlier in the file is raised, with what the host told of it,
+// whichever thread fails first.
 TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
   std::mt19937 random(59);
   std::string log = test_logs::random_log(random, 4000);
@@ -216,9 +226,13 @@ TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
       ASSERT_FALSE(second.empty() || last.empty());
       MemoryFiles host;
       host.add_file(kLog, log);
-      host.fail_read_at(last[random() % last.size()], HostStatus::dos(5));
-      host.fail_read_at(second[random() % second.size()], HostStatus::critical(11));
-      EXPECT_EQ(scan(host, settings).error, (RunError{72, kAt})) << settings_text(settings);
+      const HostFailure first{HostFailure::Kind::call_failed, {}, "/log", "the second part's"};
+      host.fail_read_at(last[random() % last.size()], HostStatus::dos(5),
+                        {HostFailure::Kind::call_failed, {}, "/log", "the last part's"});
+      host.fail_read_at(second[random() % second.size()], HostStatus::critical(11), first);
+      const Outcome outcome = scan(host, settings);
+      EXPECT_EQ(outcome.error, (RunError{72, kAt})) << settings_text(settings);
+      EXPECT_EQ(outcome.failure, first) << settings_text(settings);
     }
   }
 }
@@ -268,6 +282,68 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
     EXPECT_EQ(scan(host, settings), (Outcome{reference::counts(log), std::nullopt}))
         << settings_text(settings) << ", grown";
   }
+}
+
+// A thread that cannot be started, or that can get no memory for a part, leaves its parts to
+// the others, down to the calling thread alone; the counts are the same.
+TEST(ChunkedScan, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
+  struct Case {
+    std::size_t threads;
+    std::size_t starts;       // that succeed
+    std::size_t with_memory;  // of the threads started
+  };
+  const Case cases[] = {
+      {16, 0, SIZE_MAX}, {16, 3, SIZE_MAX}, {16, SIZE_MAX, 0},
+      {16, SIZE_MAX, 5}, {4, 2, 1},         {2, SIZE_MAX, 0},
+  };
+  std::mt19937 random(71);
+  const std::string log = test_logs::random_log(random, 30'000);
+  const Outcome expected{reference::counts(log), std::nullopt};
+  for (const Case& c : cases) {
+    if (c.with_memory != SIZE_MAX && !allocation_faults::kReplacesOperatorNew) continue;
+    for (const std::uint64_t part : {std::uint64_t{300}, std::uint64_t{4000}}) {
+      const std::string name = std::to_string(c.threads) + " threads, " + std::to_string(c.starts) +
+                               " starts, " + std::to_string(c.with_memory) +
+                               " with memory, parts of " + std::to_string(part);
+      FakeThreads threads(c.starts, c.with_memory);
+      EXPECT_EQ(
+          scan(log, {c.threads, part, 64, best_simd_level(), ScanKind::in_stretches, &threads}),
+          expected)
+          << name;
+      EXPECT_EQ(threads.started(), std::min(c.starts, c.threads - 1)) << name;
+    }
+  }
+}
+
+// When the calling thread cannot get the memory of a part either, after the others have
+// ended, the scan throws std::bad_alloc and leaves the counts as they were: the run scans
+// again on one thread from them.
+TEST(ChunkedScan, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
+  std::mt19937 random(73);
+  const std::string log = test_logs::random_log(random, 30'000);
+  MemoryFiles host;
+  host.add_file(kLog, log);
+  HostHandle handle = -1;
+  ASSERT_TRUE(host.open_existing(kLog, &handle).ok());
+  EventCounts before;
+  before.calls = 5;
+  before.zmodem_transfers = 7;
+  for (const std::size_t failing : {0, 1, 5, 20, 60}) {
+    FakeThreads starved(SIZE_MAX, 0);
+    EventCounts counts = before;
+    allocation_faults::arm(failing, false);
+    EXPECT_THROW(scan_in_parts(host, handle, log.size(), counts, kAt,
+                               {8, 300, 64, best_simd_level(), ScanKind::in_stretches, &starved}),
+                 std::bad_alloc)
+        << "allocations failing from " << failing;
+    const std::size_t made = allocation_faults::disarm();
+    EXPECT_GT(made, failing) << "allocations failing from " << failing;
+    EXPECT_EQ(counts, before) << "allocations failing from " << failing;
+  }
+  host.close(handle);
 }
 
 TEST(ChunkedScan, PartSizeGrowsWithTheLog) {

@@ -180,6 +180,38 @@ TEST(LogScan, AgreesWithTheItemByItemLoopOnLongLines) {
   }
 }
 
+// An item that the 255-byte cap ends: a keyword whose bytes straddle the cap lies in no item,
+// and is not credited, however many candidates come before it in the item (the tally passes
+// those a group at a time) and whether a false candidate lies within it ("me" in "Comment").
+TEST(LogScan, AKeywordAcrossTheCapIsNotCreditedAfterAnyNumberOfCandidates) {
+  constexpr std::size_t kCap = ItemReader::kMaxItem;
+  const std::string after =
+      " Xmodem Ymodem Bulletin Zmodem Comment Statistics READY downloaded "
+      "Newsletter DROPPING\r\n";
+  for (const KeywordRule& rule : keyword_rules) {
+    const std::string keyword(rule.keyword);
+    for (std::size_t before = 0; before < 16; ++before) {
+      std::string candidates;
+      for (std::size_t k = 0; k < before; ++k) candidates += k % 2 == 0 ? "Zmodem " : "Bu ";
+      for (std::size_t inside = 1; inside < keyword.size(); ++inside) {
+        // The keyword's first `inside` bytes end the item; the rest begin the next one.
+        const std::string line = "Call\r\n";
+        std::string log = line + candidates;
+        log.resize(line.size() + kCap - inside, 'x');
+        log += keyword + after;
+        for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}}) {
+          const Outcome expected = scan(log, block, std::nullopt);
+          for (SimdLevel level : available_simd_levels()) {
+            ASSERT_EQ(scan(log, block, level), expected)
+                << "\"" << keyword << "\" with " << inside << " bytes before the cap after "
+                << before << " candidates, " << simd_level_name(level) << ", block " << block;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(LogScan, ReadFailuresAreRaisedAsByTheItemByItemLoop) {
   std::mt19937 random(29);
   const std::string log = test_logs::random_log(random, 1000);

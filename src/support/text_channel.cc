@@ -45,8 +45,16 @@ class TextChannel final : public ByteSource {
   // error exit gives its number's own text.
   RunError failure(ErrorNumber number, Location at, std::string_view operation) const {
     try {
-      return {number, at,
-              channel_failure_text(operation, label_, dos_name_, host_.last_failure(), number)};
+      return failure(number, at, operation, host_.last_failure());
+    } catch (const std::bad_alloc&) {
+      return {number, at};  // no memory for a copy of what the host told
+    }
+  }
+  // The same, from what the host told of the failure in a record of the caller's.
+  RunError failure(ErrorNumber number, Location at, std::string_view operation,
+                   const HostFailure& host_failure) const {
+    try {
+      return {number, at, channel_failure_text(operation, label_, dos_name_, host_failure, number)};
     } catch (const std::bad_alloc&) {
       return {number, at};
     }
@@ -157,8 +165,10 @@ std::optional<ChannelTable::HostFile> ChannelTable::host_file(ChannelNumber numb
   return HostFile{host_, channel.handle_};
 }
 
-RunError ChannelTable::read_failure(ChannelNumber number, const RunError& error) {
-  return reading_channel(number, error.location).failure(error.number, error.location, "read");
+RunError ChannelTable::read_failure(ChannelNumber number, const RunError& error,
+                                    const HostFailure& failure) {
+  return reading_channel(number, error.location)
+      .failure(error.number, error.location, "read", failure);
 }
 
 void ChannelTable::write_text(ChannelNumber number, std::string_view text, Location at) {

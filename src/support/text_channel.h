@@ -67,8 +67,8 @@ class ChannelTable {
   };
   std::optional<HostFile> host_file(ChannelNumber number, Location at);
   // `error`, of a read of a reading channel's host file made at a position of the scan's own,
-  // explained as a failure of reading the channel's file.
-  RunError read_failure(ChannelNumber number, const RunError& error);
+  // explained as a failure of reading the channel's file from what the host told of it.
+  RunError read_failure(ChannelNumber number, const RunError& error, const HostFailure& failure);
   std::size_t block_size() const { return block_size_; }
 
  private:

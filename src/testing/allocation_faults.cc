@@ -22,6 +22,7 @@ struct State {
 };
 State g_state;
 thread_local bool t_paused = false;
+thread_local bool t_failing = false;
 
 }  // namespace
 
@@ -43,8 +44,12 @@ std::size_t disarm() {
 Pause::Pause() : was_paused_(t_paused) { t_paused = true; }
 Pause::~Pause() { t_paused = was_paused_; }
 
+FailOnThisThread::FailOnThisThread() : was_failing_(t_failing) { t_failing = true; }
+FailOnThisThread::~FailOnThisThread() { t_failing = was_failing_; }
+
 // Whether the allocation now being made is to fail.
 bool next_fails() {
+  if (t_failing) return true;
   if (!g_state.armed || t_paused) return false;
   const std::size_t index = g_state.count++;
   if (g_state.observer != nullptr) {

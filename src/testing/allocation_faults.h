@@ -41,6 +41,19 @@ class Pause {
   bool was_paused_;
 };
 
+// While one lives, every allocation of its thread fails, armed or not, and none is counted (a
+// thread that can get no memory at all).
+class FailOnThisThread {
+ public:
+  FailOnThisThread();
+  ~FailOnThisThread();
+  FailOnThisThread(const FailOnThisThread&) = delete;
+  FailOnThisThread& operator=(const FailOnThisThread&) = delete;
+
+ private:
+  bool was_failing_;
+};
+
 }  // namespace actrep::allocation_faults
 
 #endif  // ACTREP_TESTING_ALLOCATION_FAULTS_H_

@@ -142,14 +142,20 @@ void MemoryFiles::resize_file(std::string_view name, std::size_t size, char fill
 }
 
 HostStatus MemoryFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
-                                std::size_t size, std::size_t* got) {
+                                std::size_t size, std::size_t* got, HostFailure& failure) {
   const std::lock_guard<std::mutex> guard(lock_);
-  return without_throwing(last_failure_, [&] {
+  return without_throwing(failure, [&] {
     *got = 0;
     auto it = handles_.find(handle);
     const std::string name = it == handles_.end() ? std::string() : it->second.name;
-    if (const Fault* fault = begin_call(Call::read_at, name, size, offset)) return fault->status;
-    if (auto bad = read_at_faults_.find(offset); bad != read_at_faults_.end()) return bad->second;
+    if (const Fault* fault = begin_call(Call::read_at, name, size, offset)) {
+      keep_failure(failure, [&] { return fault->failure; });
+      return fault->status;
+    }
+    if (auto bad = read_at_faults_.find(offset); bad != read_at_faults_.end()) {
+      keep_failure(failure, [&] { return bad->second.second; });
+      return bad->second.first;
+    }
     if (it == handles_.end()) return HostStatus::dos(6);
     const std::string& content = files_[name].content;
     if (offset >= content.size()) return HostStatus::success();

@@ -52,9 +52,10 @@ class MemoryFiles final : public HostFiles {
   // Makes the file `name` this long from the next call on, cutting it or filling it with `fill`.
   void resize_file(std::string_view name, std::size_t size, char fill = 'x');
   void inject(Fault fault) { faults_.push_back(fault); }
-  // Makes every read_at that reads at `offset` report `status`.
-  void fail_read_at(std::uint64_t offset, HostStatus status) {
-    read_at_faults_.emplace(offset, status);
+  // Makes every read_at that reads at `offset` report `status`, and tell `failure` in the
+  // caller's record.
+  void fail_read_at(std::uint64_t offset, HostStatus status, HostFailure failure = {}) {
+    read_at_faults_.emplace(offset, std::pair{status, std::move(failure)});
   }
   // Runs `action` after the size call, as another program would change the file then.
   void after_size(std::function<void(MemoryFiles&)> action) { after_size_ = std::move(action); }
@@ -69,7 +70,7 @@ class MemoryFiles final : public HostFiles {
                    std::size_t* put) override;
   HostStatus close(HostHandle handle) override;
   HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
-                     std::size_t* got) override;
+                     std::size_t* got, HostFailure& failure) override;
   HostStatus size(HostHandle handle, std::uint64_t* bytes) override;
   // The files have no host path: a failure of the fake's own names only the reason.
   HostFailure last_failure() const override {
@@ -98,7 +99,7 @@ class MemoryFiles final : public HostFiles {
   std::map<std::string, File, std::less<>> files_;
   std::map<HostHandle, Handle> handles_;
   std::vector<Fault> faults_;
-  std::map<std::uint64_t, HostStatus> read_at_faults_;
+  std::map<std::uint64_t, std::pair<HostStatus, HostFailure>> read_at_faults_;
   std::function<void(MemoryFiles&)> after_size_;
   std::vector<CallRecord> calls_;
   HostFailure last_failure_;
