@@ -5,9 +5,9 @@
 #include "entry.h"
 #include "host/environment.h"
 #include "host/posix_files.h"
+#include "host/posix_terminal.h"
 #include "host/process.h"
 #include "host/processors.h"
-#include "host/posix_terminal.h"
 #include "report/program_run.h"
 
 namespace actrep {
@@ -22,7 +22,7 @@ int run_on_host(ScanKind scan) {
       .environment = environment,
       .errors_without_display = write_error_output,
       .processors = usable_processors(),
-      .scan = scan,
+      .scan = {.kind = scan},
   });
 }
 

@@ -35,7 +35,7 @@ Outcome run(MemoryFiles& host, std::size_t block_size = 64) {
       .display = nullptr,
       .environment = {},
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
-      .block_size = block_size,
+      .scan = {.block_size = block_size},
   });
   return outcome;
 }
@@ -46,7 +46,7 @@ int run_on_screen(MemoryFiles& host, MemoryScreen& screen) {
       .display = &screen,
       .environment = {},
       .errors_without_display = [](std::string_view) { ADD_FAILURE() << "error output used"; },
-      .block_size = 64,
+      .scan = {.block_size = 64},
   });
 }
 
@@ -418,10 +418,8 @@ Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t par
       .display = nullptr,
       .environment = environment,
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
-      .block_size = 16,
       .processors = 1,
-      .min_size_for_threads = 0,
-      .part_size = part_size,
+      .scan = {.min_size_for_threads = 0, .part_size = part_size, .block_size = 16},
   });
   return outcome;
 }
@@ -576,7 +574,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
               const allocation_faults::Pause pause;
               outcome.messages.emplace_back(text);
             },
-        .block_size = kBlock,
+        .scan = {.block_size = kBlock},
     };
     struct Watch {
       WatchedFiles* host;
@@ -686,10 +684,8 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
                 const allocation_faults::Pause pause;
                 outcome.messages.emplace_back(text);
               },
-          .block_size = 16,
           .processors = 1,
-          .min_size_for_threads = 0,
-          .part_size = 64,
+          .scan = {.min_size_for_threads = 0, .part_size = 64, .block_size = 16},
       });
     } catch (...) {
       ADD_FAILURE() << "an exception escaped the run, allocation " << failing;

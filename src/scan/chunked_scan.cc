@@ -158,7 +158,7 @@ struct Part {
 // followed too.
 PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
                      std::uint64_t calls, std::span<std::uint64_t> tracks,
-                     const ChunkedScanSettings& settings, Location at) {
+                     const ScanSettings& settings, Location at) {
   PartResult result;
   result.scanned = true;
   result.begin = part.begin;
@@ -197,7 +197,7 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
 }
 
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ChunkedScanSettings& settings) {
+                   Location at, const ScanSettings& settings) {
   const std::uint64_t part_size = std::max<std::uint64_t>(
       settings.part_size != 0 ? settings.part_size : default_part_size(size, settings.threads), 1);
   const std::size_t parts =
@@ -278,22 +278,19 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
 }
 
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
-                    const LogScanPlan& plan) {
+                    const ScanSettings& settings) {
   ItemReader& reader = channels.reader(number, at);
   const std::optional<ChannelTable::HostFile> file = channels.host_file(number, at);
   std::uint64_t size = 0;
-  if (plan.threads <= 1 || !file || reader.position() != 0 ||
-      !file->files.size(file->handle, &size).ok() || size < plan.min_size) {
-    scan_log(plan.kind, reader, counts, {}, at, plan.level);
+  if (settings.threads <= 1 || !file || reader.position() != 0 ||
+      !file->files.size(file->handle, &size).ok() || size < settings.min_size_for_threads) {
+    scan_log(settings.kind, reader, counts, {}, at, settings.level);
     return;
   }
   try {
-    scan_in_parts(file->files, file->handle, size, counts, at,
-                  {.threads = plan.threads,
-                   .part_size = plan.part_size,
-                   .block_size = channels.block_size(),
-                   .level = plan.level,
-                   .kind = plan.kind});
+    ScanSettings in_parts = settings;
+    in_parts.block_size = channels.block_size();
+    scan_in_parts(file->files, file->handle, size, counts, at, in_parts);
   } catch (const RunError& error) {
     // A positioned read failed: the sysop learns which file the run could not read.
     if (!error.explanation.empty()) throw;

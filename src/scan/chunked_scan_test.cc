@@ -47,7 +47,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 }
 
 // Scans the log of `host` in parts.
-Outcome scan(MemoryFiles& host, const ChunkedScanSettings& settings) {
+Outcome scan(MemoryFiles& host, const ScanSettings& settings) {
   HostHandle handle = -1;
   EXPECT_TRUE(host.open_existing(kLog, &handle).ok());
   std::uint64_t size = 0;
@@ -63,13 +63,13 @@ Outcome scan(MemoryFiles& host, const ChunkedScanSettings& settings) {
   return outcome;
 }
 
-Outcome scan(const std::string& log, const ChunkedScanSettings& settings) {
+Outcome scan(const std::string& log, const ScanSettings& settings) {
   MemoryFiles host;
   host.add_file(kLog, log);
   return scan(host, settings);
 }
 
-std::string settings_text(const ChunkedScanSettings& s) {
+std::string settings_text(const ScanSettings& s) {
   return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
          ", blocks of " + std::to_string(s.block_size) + ", " +
          std::string(simd_level_name(s.level)) +
@@ -86,7 +86,11 @@ void expect_reference_counts(const std::string& log, std::initializer_list<std::
   for (const std::size_t threads : kThreadCounts) {
     for (const std::uint64_t part : parts) {
       for (const std::size_t block : blocks) {
-        const ChunkedScanSettings settings{threads, part, block, level, kind};
+        const ScanSettings settings{.threads = threads,
+                                    .part_size = part,
+                                    .block_size = block,
+                                    .level = level,
+                                    .kind = kind};
         ASSERT_EQ(scan(log, settings), expected) << settings_text(settings) << ", log of "
                                                  << log.size() << " bytes ‹" << show(log) << "›";
       }
@@ -169,7 +173,7 @@ TEST(ChunkedScan, ScanFollowsCallsFromEveryStartValue) {
 }
 
 // The offsets at which a clean scan reads.
-std::set<std::uint64_t> read_offsets(const std::string& log, const ChunkedScanSettings& settings) {
+std::set<std::uint64_t> read_offsets(const std::string& log, const ScanSettings& settings) {
   MemoryFiles host;
   host.add_file(kLog, log);
   EXPECT_EQ(scan(host, settings).error, std::nullopt);
@@ -185,7 +189,7 @@ TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
   std::string log = test_logs::random_log(random, 3000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
   for (const std::size_t threads : {2, 4, 16}) {
-    const ChunkedScanSettings settings{threads, 400, 64, best_simd_level()};
+    const ScanSettings settings{.threads = threads, .part_size = 400, .block_size = 64};
     const std::set<std::uint64_t> offsets = read_offsets(log, settings);
     ASSERT_GT(offsets.size(), 3000u / 64);
     for (const std::uint64_t offset : offsets) {
@@ -204,7 +208,7 @@ TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
   std::string log = test_logs::random_log(random, 4000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
   for (const std::size_t threads : {2, 4, 16}) {
-    const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+    const ScanSettings settings{.threads = threads, .part_size = 500, .block_size = 64};
     const std::set<std::uint64_t> offsets = read_offsets(log, settings);
     for (int round = 0; round < 20; ++round) {
       // A read within the second part, and one within the last.
@@ -234,7 +238,7 @@ TEST(ChunkedScan, NoReadAfterTheFirstCtrlZFailsTheScan) {
     marked[mark] = '\x1A';
     const Outcome expected{reference::counts(marked), std::nullopt};
     for (const std::size_t threads : {2, 4, 16}) {
-      const ChunkedScanSettings settings{threads, 300, 64, best_simd_level()};
+      const ScanSettings settings{.threads = threads, .part_size = 300, .block_size = 64};
       MemoryFiles host;
       host.add_file(kLog, marked);
       for (std::uint64_t offset = mark + 1; offset < marked.size(); ++offset) {
@@ -253,7 +257,7 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
   for (const std::size_t threads : {2, 4, 16}) {
     for (const std::size_t left :
          {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{3001}, std::size_t{5999}}) {
-      const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+      const ScanSettings settings{.threads = threads, .part_size = 500, .block_size = 64};
       MemoryFiles host;
       host.add_file(kLog, log);
       host.after_size([&](MemoryFiles& files) { files.resize_file(kLog, left); });
@@ -261,7 +265,7 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
                 (Outcome{reference::counts(std::string_view(log).substr(0, left)), std::nullopt}))
           << settings_text(settings) << ", cut to " << left;
     }
-    const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+    const ScanSettings settings{.threads = threads, .part_size = 500, .block_size = 64};
     MemoryFiles host;
     host.add_file(kLog, log);
     host.after_size([&](MemoryFiles& files) { files.resize_file(kLog, 2 * log.size(), ','); });
