@@ -66,8 +66,7 @@ $(TSAN_BUILD)/CMakeCache.txt: | setup
 # data race fails the test that made it.
 tsan: setup $(TSAN_BUILD)/CMakeCache.txt
 	cmake --build $(TSAN_BUILD) --target actrep_tests
-	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/actrep_tests \
-	  --gtest_filter='ChunkedScan.*:ScanThreads.*:ProgramRun.*:ReferenceScan.*'
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -L threads
 
 # A bounded fuzz of whole runs, from the seed corpus; what it finds new goes to
 # $(ASAN_BUILD)/fuzz-corpus, never into the committed fuzz/corpus, and an input that fails to
