@@ -86,7 +86,12 @@ package: build
 SIZE ?= 1G
 RUNS ?= 5
 SLOW_RUNS ?= 3
+# Google Benchmark, for the benchmarks of the splitter and the matcher, is installed first when
+# it is missing, and a build configured without it finds it then.
 bench: build
+	@scripts/setup libbenchmark-dev
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD)
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
 # The scan on one thread on logs whose items the length cap ends, beside a log of the board's
