@@ -98,8 +98,7 @@ $(TSAN_BUILD)/CMakeCache.txt: | setup
 # data race fails the test that made it.
 tsan: setup $(TSAN_BUILD)/CMakeCache.txt
 	cmake --build $(TSAN_BUILD) --target actrep_tests
-	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/actrep_tests \
-	  --gtest_filter='ChunkedScan.*:ScanThreads.*:ProgramRun.*:ReferenceScan.*'
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -L threads
 
 # A bounded fuzz of whole runs, from the seed corpus; what it finds new goes to
 # $(ASAN_BUILD)/fuzz-corpus, never into the committed fuzz/corpus, and an input that fails to
@@ -119,7 +118,12 @@ package: build
 SIZE ?= 1G
 RUNS ?= 5
 SLOW_RUNS ?= 3
+# Google Benchmark, for the benchmarks of the splitter and the matcher, is installed first when
+# it is missing, and a build configured without it finds it then.
 bench: build
+	@scripts/setup libbenchmark-dev
+	cmake -S . -B $(BUILD) >/dev/null
+	cmake --build $(BUILD)
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
 
 # The scan on one thread on logs whose items the length cap ends, beside a log of the board's

@@ -26,8 +26,7 @@ int run_on_host(ScanKind scan) {
       .environment = environment,
       .errors_without_display = write_error_output,
       .processors = usable_processors(),
-      .host_threads = threads.get(),
-      .scan = scan,
+      .scan = {.kind = scan, .host_threads = threads.get()},
   });
 }
 

@@ -42,6 +42,7 @@ inline constexpr std::uint8_t kFileNotFound = 2;
 inline constexpr std::uint8_t kPathNotFound = 3;
 inline constexpr std::uint8_t kTooManyOpenFiles = 4;
 inline constexpr std::uint8_t kAccessDenied = 5;
+inline constexpr std::uint8_t kInvalidHandle = 6;
 inline constexpr std::uint8_t kInsufficientMemory = 8;
 inline constexpr std::uint8_t kGeneralFailure = 31;  // beyond the classic codes
 inline constexpr std::uint8_t kSharingViolation = 32;
@@ -50,6 +51,8 @@ inline constexpr std::uint8_t kSharingViolation = 32;
 // DOS critical-error codes that the hosts report.
 namespace critical_code {
 inline constexpr std::uint8_t kWriteProtected = 0;
+inline constexpr std::uint8_t kDriveNotReady = 2;
+inline constexpr std::uint8_t kDataError = 4;
 inline constexpr std::uint8_t kWriteFault = 10;
 inline constexpr std::uint8_t kReadFault = 11;
 }  // namespace critical_code

@@ -89,9 +89,9 @@ HostStatus status_for_windows_error(std::uint32_t code, WindowsFileCall call) {
                                                                 : critical_code::kWriteFault);
     case kFileCorrupt:
     case kDiskCorrupt:
-      return HostStatus::critical(4);  // data error
+      return HostStatus::critical(critical_code::kDataError);
     case kDeviceNotConnected:
-      return HostStatus::critical(2);  // drive not ready
+      return HostStatus::critical(critical_code::kDriveNotReady);
     case kUserMappedFile:
       return HostStatus::dos(dos_code::kSharingViolation);
     default:
@@ -240,7 +240,7 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
 HostStatus WindowsFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
   OpenFile* file = find(handle);
   *got = 0;
-  if (file == nullptr || !file->reading) return HostStatus::dos(6);  // invalid handle
+  if (file == nullptr || !file->reading) return HostStatus::dos(dos_code::kInvalidHandle);
   HostFailure none;
   HostStatus status = read_at(handle, file->position, buffer, size, got, none);
   file->position += *got;
@@ -252,7 +252,7 @@ HostStatus WindowsFiles::read_at(HostHandle handle, std::uint64_t offset, char* 
                                  std::size_t size, std::size_t* got, HostFailure&) {
   OpenFile* file = find(handle);
   *got = 0;
-  if (file == nullptr || !file->reading) return HostStatus::dos(6);  // invalid handle
+  if (file == nullptr || !file->reading) return HostStatus::dos(dos_code::kInvalidHandle);
   // Every read names its offset, so the handle's own file pointer is never relied on, and
   // reads on one handle from several threads do not disturb one another.
   OVERLAPPED at{};
@@ -270,7 +270,7 @@ HostStatus WindowsFiles::read_at(HostHandle handle, std::uint64_t offset, char* 
 
 HostStatus WindowsFiles::size(HostHandle handle, std::uint64_t* bytes) {
   OpenFile* file = find(handle);
-  if (file == nullptr) return HostStatus::dos(6);
+  if (file == nullptr) return HostStatus::dos(dos_code::kInvalidHandle);
   LARGE_INTEGER length;
   if (!::GetFileSizeEx(file->handle, &length)) {
     return status_for_windows_error(::GetLastError(), WindowsFileCall::read);
@@ -283,7 +283,7 @@ HostStatus WindowsFiles::write(HostHandle handle, const char* data, std::size_t 
                                std::size_t* put) {
   OpenFile* file = find(handle);
   *put = 0;
-  if (file == nullptr || file->reading) return HostStatus::dos(6);
+  if (file == nullptr || file->reading) return HostStatus::dos(dos_code::kInvalidHandle);
   std::size_t done = 0;
   while (done < size) {
     DWORD n = 0;
@@ -303,7 +303,7 @@ HostStatus WindowsFiles::write(HostHandle handle, const char* data, std::size_t 
 
 HostStatus WindowsFiles::close(HostHandle handle) {
   OpenFile* file = find(handle);
-  if (file == nullptr) return HostStatus::dos(6);
+  if (file == nullptr) return HostStatus::dos(dos_code::kInvalidHandle);
   HANDLE h = file->handle;
   *file = OpenFile{};  // the handle is given up whatever CloseHandle says
   if (!::CloseHandle(h)) return status_for_windows_error(::GetLastError(), WindowsFileCall::close);

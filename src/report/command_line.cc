@@ -2,48 +2,39 @@
 
 #include <string_view>
 
+#include "host/usage_text.h"
 #include "version.h"
 
 namespace actrep {
 namespace {
 
-// The usage names the host's own display, drive root and reference.
-#ifdef _WIN32
-constexpr std::string_view kUsage =
+// The usage, around the parts that name the host's own display, drive root and reference.
+constexpr std::string_view kUsageStart =
     "usage: actrep [--help | --version]\n"
     "\n"
     "Writes the Daily Activity Report of a Wildcat 3.x board: reads the activity\n"
     "log C:\\WC30\\ACTIVITY.001 and rewrites the display file\n"
-    "C:\\WC30\\DISP\\HELLO9.BBS. Drive C: is the folder named by ACTREP_ROOT (the\n"
-    "root of the current drive when it is unset or empty). The progress and an\n"
-    "error message are shown in the console; without one, an error message goes to\n"
-    "standard error. Other arguments are ignored.\n"
+    "C:\\WC30\\DISP\\HELLO9.BBS. Drive C: is the folder named by ACTREP_ROOT";
+constexpr std::string_view kUsageMiddle =
     "\n"
     "Exit status: 0 after a normal run, otherwise the error number of the message\n"
-    "(53 for \"Error 53  at pgm-ctr: 167 \"). README.md, beside actrep.exe, lists\n"
-    "every error number and what to do about it.\n";
-#else
-constexpr std::string_view kUsage =
-    "usage: actrep [--help | --version]\n"
-    "\n"
-    "Writes the Daily Activity Report of a Wildcat 3.x board: reads the activity\n"
-    "log C:\\WC30\\ACTIVITY.001 and rewrites the display file\n"
-    "C:\\WC30\\DISP\\HELLO9.BBS. Drive C: is the folder named by ACTREP_ROOT\n"
-    "(/ when it is unset or empty); names are found in any case. The progress and\n"
-    "an error message are shown on the terminal; without one, an error message goes\n"
-    "to standard error. Other arguments are ignored.\n"
-    "\n"
-    "Exit status: 0 after a normal run, otherwise the error number of the message\n"
-    "(53 for \"Error 53  at pgm-ctr: 167 \"). `man actrep` lists every error\n"
-    "number and what to do about it.\n";
-#endif
+    "(53 for \"Error 53  at pgm-ctr: 167 \"). ";
+
+std::string usage() {
+  const HostUsageText host = host_usage_text();
+  std::string text(kUsageStart);
+  text += host.drive_and_display;
+  text += kUsageMiddle;
+  text += host.error_list;
+  return text;
+}
 
 }  // namespace
 
 std::optional<std::string> command_line_answer(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return std::nullopt;
   const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return std::string(kUsage);
+  if (first == "--help" || first == "-h") return usage();
   if (first == "--version" || first == "-V") return "actrep " + std::string(kVersion) + "\n";
   return std::nullopt;
 }

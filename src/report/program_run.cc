@@ -4,12 +4,12 @@
 #include "report/locations.h"
 #include "report/progress_display.h"
 #include "report/report_layout.h"
-#include "scan/scan_threads.h"
+#include "report/scan_threads.h"
 #include "support/termination.h"
 
 namespace actrep {
 
-void run_report(ChannelTable& channels, Console& console, const LogScanPlan& plan) {
+void run_report(ChannelTable& channels, Console& console, const ScanSettings& scan) {
   EventCounts counts;
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog, kLogLabel);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport, kReportLabel);
@@ -20,7 +20,7 @@ void run_report(ChannelTable& channels, Console& console, const LogScanPlan& pla
   // The scan's working memory is the memory of the items it reads, and of its threads and
   // parts: a thread's failure reaches this one, which raises it.
   needing_memory(locations::kReadItem, [&] {
-    scan_whole_log(channels, kLogChannel, counts, locations::kReadItem, plan);
+    scan_whole_log(channels, kLogChannel, counts, locations::kReadItem, scan);
   });
   needing_memory(
       locations::report_line(1).text, [&] { end_progress(console); },
@@ -33,22 +33,18 @@ void run_report(ChannelTable& channels, Console& console, const LogScanPlan& pla
 int actrep_main(const ProgramHost& host) {
   const StartSettings settings = start_up(host.environment);
   Console console(host.display, settings.snow_check);
-  ChannelTable channels(host.files, host.block_size);
+  ChannelTable channels(host.files, host.scan.block_size);
+  ScanSettings scan = host.scan;
+  scan.threads = scan_threads(host.environment, host.processors);
   // The run's callable holds one reference, so that it fits in the std::function's own storage:
   // handing it to the error exit allocates nothing, and so cannot fail outside it.
   const struct {
     ChannelTable& channels;
     Console& console;
-    LogScanPlan plan;
-  } run{channels,
-        console,
-        {.threads = scan_threads(host.environment, host.processors),
-         .min_size = host.min_size_for_threads,
-         .part_size = host.part_size,
-         .kind = host.scan,
-         .host_threads = host.host_threads}};
+    const ScanSettings& scan;
+  } run{channels, console, scan};
   return run_to_end(
-      channels, console, [&run] { run_report(run.channels, run.console, run.plan); },
+      channels, console, [&run] { run_report(run.channels, run.console, run.scan); },
       host.errors_without_display);
 }
 

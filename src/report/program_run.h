@@ -13,7 +13,6 @@
 
 #include "host/host_files.h"
 #include "host/screen.h"
-#include "host/threads.h"
 #include "scan/chunked_scan.h"
 #include "scan/log_scan.h"
 #include "support/console.h"
@@ -30,9 +29,9 @@ inline constexpr ChannelNumber kReportChannel = 2;
 inline constexpr char kLogLabel[] = "the log";
 inline constexpr char kReportLabel[] = "the report";
 
-// The run itself, from the first open to the last close; the log is scanned as `plan` says.
+// The run itself, from the first open to the last close; the log is scanned as `scan` says.
 // Throws the RunError of a failing operation.
-void run_report(ChannelTable& channels, Console& console, const LogScanPlan& plan = {});
+void run_report(ChannelTable& channels, Console& console, const ScanSettings& scan = {});
 
 // What the program runs on.
 struct ProgramHost {
@@ -40,16 +39,13 @@ struct ProgramHost {
   HostScreen* display;  // nullptr when the process has no terminal
   std::span<const std::string_view> environment;
   ErrorOutput errors_without_display;
-  std::size_t block_size = ChannelTable::kDefaultBlockSize;
   // The processors the process may run on: with ACTREP_THREADS they give the scan's threads.
   std::size_t processors = 1;
-  // Starts the scan's threads past the run's own; none: the scan runs on one thread.
-  HostThreads* host_threads = nullptr;
-  // Logs smaller than this are scanned on one thread; a part of a scan on several is meant to
-  // hold part_size bytes (0: as the log's size gives).
-  std::uint64_t min_size_for_threads = kMinSizeForThreads;
-  std::uint64_t part_size = 0;
-  ScanKind scan = ScanKind::in_stretches;  // by_items only in the benchmarks and the tests
+  // How the log is scanned, and read: its block size is the channels'. Its threads are not
+  // looked at; the run takes them from ACTREP_THREADS and the processors, and starts them
+  // through its host_threads (none: the scan runs on one thread). A kind other than
+  // in_stretches only in the benchmarks and the tests.
+  ScanSettings scan;
 };
 
 // The whole program: start-up, the run and its end. Returns the exit status, 0 after a

@@ -36,7 +36,7 @@ Outcome run(MemoryFiles& host, std::size_t block_size = 64) {
       .display = nullptr,
       .environment = {},
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
-      .block_size = block_size,
+      .scan = {.block_size = block_size},
   });
   return outcome;
 }
@@ -47,7 +47,7 @@ int run_on_screen(MemoryFiles& host, MemoryScreen& screen) {
       .display = &screen,
       .environment = {},
       .errors_without_display = [](std::string_view) { ADD_FAILURE() << "error output used"; },
-      .block_size = 64,
+      .scan = {.block_size = 64},
   });
 }
 
@@ -420,11 +420,11 @@ Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t par
       .display = nullptr,
       .environment = environment,
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
-      .block_size = 16,
       .processors = 1,
-      .host_threads = &host_threads,
-      .min_size_for_threads = 0,
-      .part_size = part_size,
+      .scan = {.min_size_for_threads = 0,
+               .part_size = part_size,
+               .block_size = 16,
+               .host_threads = &host_threads},
   });
   return outcome;
 }
@@ -591,7 +591,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
               const allocation_faults::Pause pause;
               outcome.messages.emplace_back(text);
             },
-        .block_size = kBlock,
+        .scan = {.block_size = kBlock},
     };
     struct Watch {
       WatchedFiles* host;
@@ -703,11 +703,11 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
                 const allocation_faults::Pause pause;
                 outcome.messages.emplace_back(text);
               },
-          .block_size = 16,
           .processors = 1,
-          .host_threads = &host_threads,
-          .min_size_for_threads = 0,
-          .part_size = 64,
+          .scan = {.min_size_for_threads = 0,
+                   .part_size = 64,
+                   .block_size = 16,
+                   .host_threads = &host_threads},
       });
     } catch (...) {
       ADD_FAILURE() << "an exception escaped the run, allocation " << failing;

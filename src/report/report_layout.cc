@@ -1,7 +1,6 @@
 #include "report/report_layout.h"
 
 #include "report/locations.h"
-#include "support/number_text.h"
 
 namespace actrep {
 
@@ -10,11 +9,7 @@ void write_report(ChannelTable& channels, ChannelNumber channel, const EventCoun
     const ReportLine& row = report_lines[line - 1];
     const locations::ReportLineLocations at = locations::report_line(line);
     channels.write_text(channel, row.text, at.text);
-    if (row.counter != nullptr) {
-      const std::string count =
-          needing_memory(at.count, [&] { return format_number_text(counts.*row.counter); });
-      channels.write_text(channel, count, at.count);
-    }
+    if (row.counter != nullptr) channels.write_number(channel, counts.*row.counter, at.count);
     channels.end_line(channel, at.line_end);
   }
 }

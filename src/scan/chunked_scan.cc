@@ -164,7 +164,7 @@ struct Part {
 // followed too.
 PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
                      std::uint64_t calls, std::span<std::uint64_t> tracks,
-                     const ChunkedScanSettings& settings, HostFailure& failure, Location at) {
+                     const ScanSettings& settings, HostFailure& failure, Location at) {
   PartResult result;
   result.scanned = true;
   result.begin = part.begin;
@@ -209,7 +209,7 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
 }
 
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ChunkedScanSettings& settings, HostFailure* failure) {
+                   Location at, const ScanSettings& settings, HostFailure* failure) {
   const std::uint64_t part_size = std::max<std::uint64_t>(
       settings.part_size != 0 ? settings.part_size : default_part_size(size, settings.threads), 1);
   const std::size_t parts =
@@ -321,25 +321,21 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
 }
 
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
-                    const LogScanPlan& plan) {
+                    const ScanSettings& settings) {
   ItemReader& reader = channels.reader(number, at);
   const std::optional<ChannelTable::HostFile> file = channels.host_file(number, at);
   std::uint64_t size = 0;
-  if (plan.threads <= 1 || plan.host_threads == nullptr || !file || reader.position() != 0 ||
-      !file->files.size(file->handle, &size).ok() || size < plan.min_size) {
-    scan_log(plan.kind, reader, counts, {}, at, plan.level);
+  if (settings.threads <= 1 || settings.host_threads == nullptr || !file ||
+      reader.position() != 0 || !file->files.size(file->handle, &size).ok() ||
+      size < settings.min_size_for_threads) {
+    scan_log(settings.kind, reader, counts, {}, at, settings.level);
     return;
   }
   HostFailure failure;
   try {
-    scan_in_parts(file->files, file->handle, size, counts, at,
-                  {.threads = plan.threads,
-                   .part_size = plan.part_size,
-                   .block_size = channels.block_size(),
-                   .level = plan.level,
-                   .kind = plan.kind,
-                   .host_threads = plan.host_threads},
-                  &failure);
+    ScanSettings in_parts = settings;
+    in_parts.block_size = channels.block_size();
+    scan_in_parts(file->files, file->handle, size, counts, at, in_parts, &failure);
     return;
   } catch (const RunError& error) {
     // A positioned read failed: the sysop learns which file the run could not read.
@@ -353,7 +349,7 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   // the reader the channel holds. The channel's reader still stands at the start of the data:
   // the scan on one thread needs no more memory than a run on one thread, and fails as that
   // run would.
-  scan_log(plan.kind, reader, counts, {}, at, plan.level);
+  scan_log(settings.kind, reader, counts, {}, at, settings.level);
 }
 
 }  // namespace actrep

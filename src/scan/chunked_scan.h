@@ -33,17 +33,20 @@
 
 namespace actrep {
 
-struct ChunkedScanSettings {
-  std::size_t threads = 1;      // the scan's threads, the calling one among them
-  std::uint64_t part_size = 0;  // the bytes a part is meant to hold; 0: from the size
-  std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each reader's block
-  SimdLevel level = best_simd_level();
-  ScanKind kind = ScanKind::in_stretches;  // how each part is scanned
-  HostThreads* host_threads = nullptr;     // starts the others; none: this thread alone
-};
-
 // Smaller logs are scanned on one thread: the threads would cost more than they save.
 inline constexpr std::uint64_t kMinSizeForThreads = std::uint64_t{4} << 20;
+
+// How a log is scanned, on one thread or in parts.
+struct ScanSettings {
+  std::size_t threads = 1;  // the scan's threads, the calling one among them; 1: on one thread
+  std::uint64_t min_size_for_threads = kMinSizeForThreads;  // below it, on one thread
+  std::uint64_t part_size = 0;  // the bytes a part is meant to hold; 0: default_part_size
+  std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each reader's block
+  SimdLevel level = best_simd_level();
+  ScanKind kind = ScanKind::in_stretches;  // the same on one thread and in each part
+  HostThreads* host_threads = nullptr;     // starts the others; none: on one thread
+};
+
 // The parts: as many as eight a thread, so that a thread slowed by other work holds the
 // others up little, and none under 1 MiB.
 inline constexpr std::uint64_t kMinPartSize = std::uint64_t{1} << 20;
@@ -54,33 +57,24 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads);
 
 // Counts the items of the first `size` bytes of the data of `handle` (from its start), as
 // scan_log would. Every read goes through `files`, which several threads call at once; a
-// failing read raises its RunError at `at`. A thread that cannot be started, or that cannot
-// get the memory of a part (std::bad_alloc, or a read that fails for the host's memory, 7),
-// leaves its parts to the others, down to this thread alone, which takes them after the
-// others have ended; when it cannot either, that failure is thrown. Whatever is thrown,
-// `counts` is left as it was. Each part keeps its own record of what the host tells of a
-// failing read: with a read's RunError, that of the read goes to `failure`.
+// failing read raises its RunError at `at`. The settings' min_size_for_threads is not looked
+// at: the parts are scanned on `settings.threads` threads whatever the size. A thread that
+// cannot be started, or that cannot get the memory of a part (std::bad_alloc, or a read that
+// fails for the host's memory, 7), leaves its parts to the others, down to this thread alone,
+// which takes them after the others have ended; when it cannot either, that failure is thrown.
+// Whatever is thrown, `counts` is left as it was. Each part keeps its own record of what the
+// host tells of a failing read: with a read's RunError, that of the read goes to `failure`.
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ChunkedScanSettings& settings,
-                   HostFailure* failure = nullptr);
-
-// How the program's run scans its log.
-struct LogScanPlan {
-  std::size_t threads = 1;                      // 1: always on one thread
-  std::uint64_t min_size = kMinSizeForThreads;  // below it, on one thread
-  std::uint64_t part_size = 0;                  // 0: default_part_size
-  SimdLevel level = best_simd_level();
-  ScanKind kind = ScanKind::in_stretches;  // the same on one thread and in each part
-  HostThreads* host_threads = nullptr;     // none: on one thread
-};
+                   Location at, const ScanSettings& settings, HostFailure* failure = nullptr);
 
 // Counts every item of the reading channel `number`, which stands at the start of its data:
-// on one thread (scan_log) when the plan gives one thread or the log is smaller than its
-// min_size, and in parts otherwise. The size is taken once here; when the host cannot tell
-// it, the scan runs on one thread, and when the scan in parts runs out of memory, it is made
-// again on one thread from the start.
+// on one thread (scan_log) when the settings give one thread or the log is smaller than their
+// min_size_for_threads, and in parts otherwise, each part read in blocks of the channel's
+// block size. The size is taken once here; when the host cannot tell it, the scan runs on one
+// thread, and when the scan in parts runs out of memory, it is made again on one thread from
+// the start.
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
-                    const LogScanPlan& plan);
+                    const ScanSettings& settings);
 
 }  // namespace actrep
 

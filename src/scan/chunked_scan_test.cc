@@ -51,7 +51,7 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 }
 
 // Scans the log of `host` in parts, on the host's threads unless the settings name others.
-Outcome scan(MemoryFiles& host, ChunkedScanSettings settings) {
+Outcome scan(MemoryFiles& host, ScanSettings settings) {
   FakeThreads host_threads;
   if (settings.host_threads == nullptr) settings.host_threads = &host_threads;
   HostHandle handle = -1;
@@ -69,13 +69,13 @@ Outcome scan(MemoryFiles& host, ChunkedScanSettings settings) {
   return outcome;
 }
 
-Outcome scan(const std::string& log, const ChunkedScanSettings& settings) {
+Outcome scan(const std::string& log, const ScanSettings& settings) {
   MemoryFiles host;
   host.add_file(kLog, log);
   return scan(host, settings);
 }
 
-std::string settings_text(const ChunkedScanSettings& s) {
+std::string settings_text(const ScanSettings& s) {
   return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
          ", blocks of " + std::to_string(s.block_size) + ", " +
          std::string(simd_level_name(s.level)) +
@@ -92,7 +92,11 @@ void expect_reference_counts(const std::string& log, std::initializer_list<std::
   for (const std::size_t threads : kThreadCounts) {
     for (const std::uint64_t part : parts) {
       for (const std::size_t block : blocks) {
-        const ChunkedScanSettings settings{threads, part, block, level, kind};
+        const ScanSettings settings{.threads = threads,
+                                    .part_size = part,
+                                    .block_size = block,
+                                    .level = level,
+                                    .kind = kind};
         ASSERT_EQ(scan(log, settings), expected) << settings_text(settings) << ", log of "
                                                  << log.size() << " bytes ‹" << show(log) << "›";
       }
@@ -175,7 +179,7 @@ TEST(ChunkedScan, ScanFollowsCallsFromEveryStartValue) {
 }
 
 // The offsets at which a clean scan reads.
-std::set<std::uint64_t> read_offsets(const std::string& log, const ChunkedScanSettings& settings) {
+std::set<std::uint64_t> read_offsets(const std::string& log, const ScanSettings& settings) {
   MemoryFiles host;
   host.add_file(kLog, log);
   EXPECT_EQ(scan(host, settings).error, std::nullopt);
@@ -191,7 +195,7 @@ TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
   std::string log = test_logs::random_log(random, 3000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
   for (const std::size_t threads : {2, 4, 16}) {
-    const ChunkedScanSettings settings{threads, 400, 64, best_simd_level()};
+    const ScanSettings settings{.threads = threads, .part_size = 400, .block_size = 64};
     const std::set<std::uint64_t> offsets = read_offsets(log, settings);
     ASSERT_GT(offsets.size(), 3000u / 64);
     for (const std::uint64_t offset : offsets) {
@@ -214,7 +218,7 @@ TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
   std::string log = test_logs::random_log(random, 4000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
   for (const std::size_t threads : {2, 4, 16}) {
-    const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+    const ScanSettings settings{.threads = threads, .part_size = 500, .block_size = 64};
     const std::set<std::uint64_t> offsets = read_offsets(log, settings);
     for (int round = 0; round < 20; ++round) {
       // A read within the second part, and one within the last.
@@ -248,7 +252,7 @@ TEST(ChunkedScan, NoReadAfterTheFirstCtrlZFailsTheScan) {
     marked[mark] = '\x1A';
     const Outcome expected{reference::counts(marked), std::nullopt};
     for (const std::size_t threads : {2, 4, 16}) {
-      const ChunkedScanSettings settings{threads, 300, 64, best_simd_level()};
+      const ScanSettings settings{.threads = threads, .part_size = 300, .block_size = 64};
       MemoryFiles host;
       host.add_file(kLog, marked);
       for (std::uint64_t offset = mark + 1; offset < marked.size(); ++offset) {
@@ -267,7 +271,7 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
   for (const std::size_t threads : {2, 4, 16}) {
     for (const std::size_t left :
          {std::size_t{0}, std::size_t{1}, std::size_t{999}, std::size_t{3001}, std::size_t{5999}}) {
-      const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+      const ScanSettings settings{.threads = threads, .part_size = 500, .block_size = 64};
       MemoryFiles host;
       host.add_file(kLog, log);
       host.after_size([&](MemoryFiles& files) { files.resize_file(kLog, left); });
@@ -275,7 +279,7 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
                 (Outcome{reference::counts(std::string_view(log).substr(0, left)), std::nullopt}))
           << settings_text(settings) << ", cut to " << left;
     }
-    const ChunkedScanSettings settings{threads, 500, 64, best_simd_level()};
+    const ScanSettings settings{.threads = threads, .part_size = 500, .block_size = 64};
     MemoryFiles host;
     host.add_file(kLog, log);
     host.after_size([&](MemoryFiles& files) { files.resize_file(kLog, 2 * log.size(), ','); });
@@ -306,9 +310,11 @@ TEST(ChunkedScan, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
                                " starts, " + std::to_string(c.with_memory) +
                                " with memory, parts of " + std::to_string(part);
       FakeThreads threads(c.starts, c.with_memory);
-      EXPECT_EQ(
-          scan(log, {c.threads, part, 64, best_simd_level(), ScanKind::in_stretches, &threads}),
-          expected)
+      EXPECT_EQ(scan(log, {.threads = c.threads,
+                           .part_size = part,
+                           .block_size = 64,
+                           .host_threads = &threads}),
+                expected)
           << name;
       EXPECT_EQ(threads.started(), std::min(c.starts, c.threads - 1)) << name;
     }
@@ -335,9 +341,10 @@ TEST(ChunkedScan, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
     FakeThreads starved(SIZE_MAX, 0);
     EventCounts counts = before;
     allocation_faults::arm(failing, false);
-    EXPECT_THROW(scan_in_parts(host, handle, log.size(), counts, kAt,
-                               {8, 300, 64, best_simd_level(), ScanKind::in_stretches, &starved}),
-                 std::bad_alloc)
+    EXPECT_THROW(
+        scan_in_parts(host, handle, log.size(), counts, kAt,
+                      {.threads = 8, .part_size = 300, .block_size = 64, .host_threads = &starved}),
+        std::bad_alloc)
         << "allocations failing from " << failing;
     const std::size_t made = allocation_faults::disarm();
     EXPECT_GT(made, failing) << "allocations failing from " << failing;

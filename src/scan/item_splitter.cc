@@ -10,8 +10,7 @@ namespace actrep {
 namespace {
 
 static_assert(ItemReader::kPadding >= ItemSplitter::kReadsPast);
-
-constexpr std::size_t kMaxItem = ItemReader::kMaxItem;
+static_assert(ItemReader::kMaxItem == ItemSplitter::kMaxItem);
 
 // Where the items that begin at `starts` have their first byte that is not a space, given the
 // spaces of the window, and whether a run of spaces that an item began runs on to the window's
@@ -59,7 +58,7 @@ ItemSplitter::split_windows_with_bmi(const char* data, std::size_t size) {
 inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::size_t size) {
   cap_count_ = 0;
   // Kept in locals, so that the stores to the masks cannot make the compiler reload them.
-  Open open{0, true, false, 0};
+  OpenItem open{0, Phase::open, true, 0};
   std::uint64_t key = fresh_key();
   for (std::size_t window = 0; window * kWindow < size; ++window) {
     const std::size_t base = window * kWindow;
@@ -70,35 +69,34 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
     // it began 255 bytes before the window's end or earlier and has had more than spaces.
     if (end - open.item_start < kMaxItem) {
       if (take_from_masks(data, window, end, classes, open, 0, key, open)) continue;
-    } else if (!open.quoted) {
+    } else if (open.phase != Phase::quoted) {
       // Where a plain item reaches the cap, the cap ends it, and the next item begins at the
       // very next byte, as after a separator.
-      const std::size_t cap = open.blank ? kNotBegun : first_nonspace(open.item_start) + kMaxItem;
+      const std::size_t cap = open.blank ? kNotBegun : cap_after(first_nonspace(open.item_start));
       const std::size_t separator =
           classes.separators != 0 ? base + std::countr_zero(classes.separators) : end;
       if (cap > end || separator < cap) {
         if (take_from_masks(data, window, end, classes, open, 0, key, open)) {
           // read_item may as well begin after the spaces that an item has had so far: a long
           // run of them costs no more than this once in a while.
-          if (!open.quoted && open.blank) open.item_start = end;
+          if (open.blank) open.item_start = end;
           continue;
         }
-      } else if (cap == end) {  // the window ends with the capped item
-        caps_[cap_count_++] = static_cast<std::uint32_t>(cap);
-        ends_[window] = std::uint64_t{1} << (cap - 1 - base);
+      } else if (cap == end) {  // the window ends with the capped item; it has no separator
+        std::uint64_t ends = 0;
+        open = take_cap(cap, ends, base);
+        ends_[window] = ends;
         key += 1;
-        open = {cap, true, false, 0};
         continue;
-      } else if (take_from_masks(data, window, end, classes, {cap, true, false, 0},
+      } else if (take_from_masks(data, window, end, classes, {cap, Phase::open, true, 0},
                                  std::uint64_t{1} << (cap - 1 - base), key, open)) {
         continue;
       }
     }
     // A quoted item that may reach the cap, and a window whose spaces after a closing mark run
     // on to its end, are walked item by item, until the walk stands in an item again.
-    Walk walk{
-        open.item_start, open.quoted ? Phase::quoted : Phase::open,
-        open.quoted ? open.content : (open.blank ? kNotBegun : first_nonspace(open.item_start))};
+    OpenItem walk = open;
+    if (walk.phase == Phase::open && !walk.blank) walk.content = first_nonspace(walk.item_start);
     for (;;) {
       const std::size_t walk_end = std::min(size, window * kWindow + kWindow);
       walk_window(data, window, walk_end, walk);
@@ -107,19 +105,19 @@ inline ItemSplitter::Result ItemSplitter::split_windows(const char* data, std::s
       if (++window * kWindow >= size) return {walk.item_start};
       open_key_[window] = key;
     }
-    open = walk.phase == Phase::quoted ? Open{walk.item_start, false, true, walk.content}
-                                       : Open{walk.item_start, walk.content == kNotBegun, false, 0};
+    open = walk;
   }
   // read_item may as well begin after the spaces that the last item has had so far.
-  return {!open.quoted && open.blank ? size : open.item_start};
+  return {open.blank ? size : open.item_start};
 }
 
 inline bool ItemSplitter::take_from_masks(const char* data, std::size_t window, std::size_t end,
-                                          const ItemClasses& classes, Open start,
-                                          std::uint64_t capped, std::uint64_t& key, Open& open) {
+                                          const ItemClasses& classes, OpenItem start,
+                                          std::uint64_t capped, std::uint64_t& key,
+                                          OpenItem& open) {
   const std::size_t base = window * kWindow;
   // Most windows hold plain items alone, which their separators (and the cap) end.
-  if (!start.quoted) {
+  if (start.phase != Phase::quoted) {
     const std::uint64_t separators = classes.separators;
     const std::uint64_t begin = capped != 0 ? capped << 1 : std::uint64_t{start.blank};
     const FirstBytes firsts = first_nonspace_bytes(separators << 1 | begin, classes.spaces);
@@ -129,10 +127,12 @@ inline bool ItemSplitter::take_from_masks(const char* data, std::size_t window, 
         ends_[window] = separators | capped;
       }
       key += static_cast<unsigned>(std::popcount(separators | capped));
-      open.item_start =
+      const std::size_t item_start =
           separators != 0 ? base + kWindow - std::countl_zero(separators) : start.item_start;
-      open.blank = (separators >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
-      open.quoted = false;
+      const bool blank = (separators >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
+      open.item_start = item_start;
+      open.phase = Phase::open;
+      open.blank = blank;
       return true;
     }
   }
@@ -148,7 +148,8 @@ inline bool ItemSplitter::take_from_masks(const char* data, std::size_t window, 
 inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std::size_t base,
                                                            std::size_t end,
                                                            const ItemClasses& classes,
-                                                           const Open& open, std::uint64_t capped) {
+                                                           const OpenItem& open,
+                                                           std::uint64_t capped) {
   const std::uint64_t separators = classes.separators;
   const std::uint64_t quotes = classes.quotes;
   const std::uint64_t spaces = classes.spaces;
@@ -159,14 +160,14 @@ inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std
   // Where items may begin: after each separator, and at the window's first byte when the item
   // open there has had only spaces (bits at separators, which end the item before, do no
   // harm); none before `from`, where the last quoted item ended.
-  std::uint64_t begins =
-      separators << 1 | (capped != 0 ? capped << 1 : std::uint64_t{!open.quoted && open.blank});
+  std::uint64_t begins = separators << 1 | (capped != 0 ? capped << 1 : std::uint64_t{open.blank});
   std::uint64_t from = ~std::uint64_t{0};
   // Where read_item would begin the item after the last quoted one, unless a separator
   // follows it there.
   std::size_t after_quoted = open.item_start;
   std::uint64_t close = 0;
-  if (open.quoted) {
+  bool blank = false;
+  if (open.phase == Phase::quoted) {
     close = quotes & -quotes;
     if (close == 0) {  // the whole window lies in the quoted item
       items.ends = 0;
@@ -191,8 +192,7 @@ inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std
     const FirstBytes firsts = first_nonspace_bytes(begins, spaces);
     const std::uint64_t opening = firsts.first & quotes;
     if (opening == 0) {
-      items.next.quoted = false;
-      items.next.blank = (items.ends >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
+      blank = (items.ends >> 63 | std::uint64_t{firsts.blank_at_end}) != 0;
       break;
     }
     const std::uint64_t mark = opening & -opening;
@@ -201,9 +201,8 @@ inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std
     if (close == 0) {
       // The quoted item goes on after the window; its separators are data.
       items.ends &= below(mark);
-      items.next.quoted = true;
-      items.next.content = base + std::countr_zero(mark) + 1;
-      items.next.item_start = items.next.content - 1;
+      const std::size_t content = base + std::countr_zero(mark) + 1;
+      items.next = {content - 1, Phase::quoted, false, content};
       return items;
     }
     // The separators within the marks are data.
@@ -212,9 +211,12 @@ inline ItemSplitter::WindowItems ItemSplitter::take_window(const char* data, std
   // The item open at the window's end begins after the last byte that ends an item, or where
   // the last quoted item left off.
   const std::uint64_t last_ends = items.ends & from;
-  items.next.item_start = last_ends != 0
-                              ? std::max(after_quoted, base + kWindow - std::countl_zero(last_ends))
-                              : std::max(after_quoted, open.item_start);
+  const std::size_t item_start =
+      last_ends != 0 ? std::max(after_quoted, base + kWindow - std::countl_zero(last_ends))
+                     : std::max(after_quoted, open.item_start);
+  items.next.item_start = item_start;
+  items.next.phase = Phase::open;
+  items.next.blank = blank;
   return items;
 }
 
@@ -225,15 +227,8 @@ std::size_t ItemSplitter::first_nonspace(std::size_t from) const {
   return window * kWindow + std::countr_zero(other);
 }
 
-void ItemSplitter::take_cap(std::size_t cap, std::uint64_t& ends, std::size_t base, Walk& walk) {
-  ends |= std::uint64_t{1} << (cap - 1 - base);
-  caps_[cap_count_++] = static_cast<std::uint32_t>(cap);
-  walk.phase = Phase::open;
-  walk.item_start = cap;
-  walk.content = kNotBegun;
-}
-
-void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk) {
+void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t end,
+                               OpenItem& walk) {
   const std::size_t base = window * kWindow;
   const std::uint64_t separators = ends_[window];
   const std::uint64_t quotes = quotes_[window];
@@ -252,7 +247,7 @@ void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
   while (i < end) {
     switch (walk.phase) {
       case Phase::open: {
-        if (walk.content == kNotBegun) {
+        if (walk.blank) {
           // Spaces before the item are skipped; a quotation mark at its first other byte opens
           // a quoted item.
           const std::size_t first = first_of(~spaces & from(i));
@@ -262,23 +257,25 @@ void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
           }
           if ((quotes >> (first - base) & 1) != 0) {
             walk.phase = Phase::quoted;
+            walk.blank = false;
             walk.content = first + 1;
             i = first + 1;
             break;
           }
+          walk.blank = false;
           walk.content = first;
           i = first;
         }
         // A plain item ends at its first separator, or when 255 bytes have been taken.
-        const std::size_t cap = walk.content + kMaxItem;
+        const std::size_t cap = cap_after(walk.content);
         const std::size_t separator = first_of(separators & from(i));
         if (separator < cap) {
           ends |= std::uint64_t{1} << (separator - base);
           walk.item_start = separator + 1;
-          walk.content = kNotBegun;
+          walk.blank = true;
           i = separator + 1;
         } else if (cap <= end) {
-          take_cap(cap, ends, base, walk);
+          walk = take_cap(cap, ends, base);
           i = cap;
         } else {
           i = end;
@@ -287,14 +284,14 @@ void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
       }
       case Phase::quoted: {
         // A quoted item ends at the closing mark, or when 255 bytes have been taken.
-        const std::size_t cap = walk.content + kMaxItem;
+        const std::size_t cap = cap_after(walk.content);
         const std::size_t closing = first_of(quotes & from(i));
         if (closing < cap) {
           ends |= std::uint64_t{1} << (closing - base);
           walk.phase = Phase::after_quote;
           i = closing + 1;
         } else if (cap <= end) {
-          take_cap(cap, ends, base, walk);
+          walk = take_cap(cap, ends, base);
           i = cap;
         } else {
           i = end;
@@ -305,7 +302,7 @@ void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
         while (i < end && (data[i] == ' ' || data[i] == '\t')) ++i;
         if (i == end) break;
         walk.phase = Phase::open;
-        walk.content = kNotBegun;
+        walk.blank = true;
         if (separators >> (i - base) & 1) {
           ends |= std::uint64_t{1} << (i - base);
           ++i;
@@ -317,7 +314,7 @@ void ItemSplitter::walk_window(const char* data, std::size_t window, std::size_t
     }
   }
   // read_item may as well begin after the spaces that an item has had so far.
-  if (walk.phase == Phase::open && walk.content == kNotBegun) walk.item_start = end;
+  if (walk.phase == Phase::open && walk.blank) walk.item_start = end;
   ends_[window] = ends;
 }
 

@@ -41,6 +41,8 @@ class ItemSplitter {
   static constexpr std::size_t kMaxStretch = 16 * 1024;
   // How far past the end of a stretch the splitter may read.
   static constexpr std::size_t kReadsPast = kWindow;
+  // The most bytes of an item, after which the cap ends it (read_item's).
+  static constexpr std::size_t kMaxItem = 255;
 
   explicit ItemSplitter(SimdLevel level = best_simd_level()) : level_(level) {}
 
@@ -80,35 +82,30 @@ class ItemSplitter {
   // Where a split's serial number lies in its keys, above any count of a stretch's item ends.
   static constexpr int kSerialShift = 24;
   static_assert(std::size_t{1} << kSerialShift > kMaxStretch);
-  enum class Phase {
+  enum class Phase : std::uint8_t {
     open,         // in a plain item, or in the spaces before an item
-    quoted,       // in a quoted item, whose bytes begin at `content`
-    after_quote,  // after a closing mark, skipping spaces and tabs
+    quoted,       // in a quoted item
+    after_quote,  // after a closing mark, skipping spaces and tabs (only within a walk)
   };
-  // Where the walk through the windows stands.
-  struct Walk {
-    std::size_t item_start;  // where read_item would begin the item being taken
-    Phase phase;
-    // Where the item's bytes begin (after the opening mark of a quoted one), from which the
-    // cap counts; kNotBegun for an open item that has had only spaces so far.
-    std::size_t content;
-  };
+  // No place: the cap of an item that has had only spaces so far.
   static constexpr std::size_t kNotBegun = ~std::size_t{0};
 
-  // Where the split stands between windows, while every window is taken from its masks: the
-  // item open at the next window's first byte, where read_item would begin it, and whether it
-  // is quoted (its bytes then begin at `content`) or, if it is not, has had only spaces so far.
-  struct Open {
+  // Where the split stands: the item being taken, where read_item would begin it, whether it
+  // is a plain item that has had only spaces so far, and where its bytes begin, from which the
+  // cap counts. Those of a quoted item begin after its opening mark; for a plain one `content`
+  // holds its first byte that is not a space in the walk only, and between windows taken from
+  // their masks first_nonspace finds it from item_start.
+  struct OpenItem {
     std::size_t item_start;
-    bool blank;
-    bool quoted;
+    Phase phase;
+    bool blank;  // only when phase is open
     std::size_t content;
   };
   // A window taken from its masks: the bytes that end its items, and the item open after it.
   struct WindowItems {
     bool taken;  // false where the walk must take the window
     std::uint64_t ends;
-    Open next;
+    OpenItem next;
   };
   [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
   Result split_windows_with_bmi(const char* data, std::size_t size);
@@ -116,8 +113,9 @@ class ItemSplitter {
   // item `start` on (`capped` as below): adds its item ends to `key`, stores them, and sets
   // `open` to the item open after it. False where the walk must take the window.
   [[gnu::always_inline]] bool take_from_masks(const char* data, std::size_t window, std::size_t end,
-                                              const ItemClasses& classes, Open start,
-                                              std::uint64_t capped, std::uint64_t& key, Open& open);
+                                              const ItemClasses& classes, OpenItem start,
+                                              std::uint64_t capped, std::uint64_t& key,
+                                              OpenItem& open);
   // Takes the window at `base`, whose masks are `classes`, quoted item by quoted item, unless
   // the spaces and tabs after a closing mark run on to the end of the window or of the
   // stretch. `open` is the item open at the window's first byte; or, where the cap ends a
@@ -125,14 +123,22 @@ class ItemSplitter {
   // item may reach the cap in it.
   [[gnu::always_inline]] static WindowItems take_window(const char* data, std::size_t base,
                                                         std::size_t end, const ItemClasses& classes,
-                                                        const Open& open, std::uint64_t capped);
+                                                        const OpenItem& open, std::uint64_t capped);
   // The first byte at or after `from` that is not a space; there is one before the window
   // being split.
   std::size_t first_nonspace(std::size_t from) const;
   // The walk through a window, item by item.
-  void walk_window(const char* data, std::size_t window, std::size_t end, Walk& walk);
-  // Ends the walk's item at the cap, before position `cap` of the window at `base`.
-  void take_cap(std::size_t cap, std::uint64_t& ends, std::size_t base, Walk& walk);
+  void walk_window(const char* data, std::size_t window, std::size_t end, OpenItem& walk);
+  // Where the cap ends an item whose bytes begin at `content`: after 255 of them, where the
+  // next item begins.
+  static constexpr std::size_t cap_after(std::size_t content) { return content + kMaxItem; }
+  // Ends an item at the cap `cap`, in the window at `base`: marks its last byte in `ends`,
+  // lists the cap, and gives the item that begins there.
+  OpenItem take_cap(std::size_t cap, std::uint64_t& ends, std::size_t base) {
+    ends |= std::uint64_t{1} << (cap - 1 - base);
+    caps_[cap_count_++] = static_cast<std::uint32_t>(cap);
+    return {cap, Phase::open, true, 0};
+  }
 
   SimdLevel level_;
   std::uint64_t next_serial_ = 0;

@@ -251,10 +251,6 @@ void scan_log(ItemReader& reader, EventCounts& counts, Location at, SimdLevel le
   scan_in_stretches(reader, counts, {}, at, level);
 }
 
-void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts, Location at) {
-  scan_log(kind, reader, counts, {}, at);
-}
-
 void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
               std::span<std::uint64_t> more_calls, Location at, SimdLevel level) {
   if (kind == ScanKind::in_stretches)

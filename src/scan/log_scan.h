@@ -57,7 +57,6 @@ void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at);
 // Which of the two a run makes: the program always scans in stretches; the benchmarks also run
 // the program with the item-by-item loop, to measure the scan against it.
 enum class ScanKind { in_stretches, by_items };
-void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts, Location at);
 
 // Either, following the calls counter from further values as well: the rules on calls change
 // each of `more_calls` as they change counts.calls. (A part of the log scanned apart, whose

@@ -39,7 +39,6 @@ struct simd8 {
   [[gnu::always_inline]] friend simd8 operator|(simd8 a, simd8 b) {
     return {_mm256_or_si256(a.v, b.v)};
   }
-  [[gnu::always_inline]] simd8 and_not(simd8 b) const { return {_mm256_andnot_si256(b.v, v)}; }
   [[gnu::always_inline]] simd8 low_halves() const {
     return {_mm256_and_si256(v, _mm256_set1_epi8(0x0F))};
   }

@@ -29,7 +29,6 @@ struct simd8 {
   [[gnu::always_inline]] friend simd8 operator==(simd8 a, simd8 b) { return {vceqq_u8(a.v, b.v)}; }
   [[gnu::always_inline]] friend simd8 operator&(simd8 a, simd8 b) { return {vandq_u8(a.v, b.v)}; }
   [[gnu::always_inline]] friend simd8 operator|(simd8 a, simd8 b) { return {vorrq_u8(a.v, b.v)}; }
-  [[gnu::always_inline]] simd8 and_not(simd8 b) const { return {vbicq_u8(v, b.v)}; }
   [[gnu::always_inline]] simd8 low_halves() const { return {vandq_u8(v, vdupq_n_u8(0x0F))}; }
   [[gnu::always_inline]] simd8 high_halves() const { return {vshrq_n_u8(v, 4)}; }
   [[gnu::always_inline]] simd8 lookup(simd8 table) const { return {vqtbl1q_u8(table.v, v)}; }

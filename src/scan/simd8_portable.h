@@ -41,7 +41,6 @@ struct simd8 {
   [[gnu::always_inline]] friend simd8 operator&(simd8 a, simd8 b) { return {a.v & b.v}; }
   [[gnu::always_inline]] friend simd8 operator|(simd8 a, simd8 b) { return {a.v | b.v}; }
   // this & ~b
-  [[gnu::always_inline]] simd8 and_not(simd8 b) const { return {v & ~b.v}; }
 
   // Bit i for byte i's top bit. The multiplier sends the top bit of byte i, moved to bit 8i,
   // to bit 56 + i, with no two partial products on one bit, so nothing carries.

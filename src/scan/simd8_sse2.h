@@ -34,7 +34,6 @@ struct simd8 {
   [[gnu::always_inline]] friend simd8 operator|(simd8 a, simd8 b) {
     return {_mm_or_si128(a.v, b.v)};
   }
-  [[gnu::always_inline]] simd8 and_not(simd8 b) const { return {_mm_andnot_si128(b.v, v)}; }
   [[gnu::always_inline]] unsigned to_bitmask() const {
     return static_cast<unsigned>(_mm_movemask_epi8(v));
   }

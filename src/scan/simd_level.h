@@ -11,13 +11,13 @@
 #include <string_view>
 #include <vector>
 
-// ACTREP_NO_SIMD builds the portable level alone, as on any processor but x86-64 and aarch64.
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(ACTREP_NO_SIMD)
+// The portable level alone on any processor but x86-64 and aarch64.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define ACTREP_X86_64_SIMD 1
 #else
 #define ACTREP_X86_64_SIMD 0
 #endif
-#if defined(__aarch64__) && defined(__ARM_NEON) && !defined(ACTREP_NO_SIMD)
+#if defined(__aarch64__) && defined(__ARM_NEON)
 #define ACTREP_AARCH64_SIMD 1
 #else
 #define ACTREP_AARCH64_SIMD 0

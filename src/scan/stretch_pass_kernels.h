@@ -9,7 +9,7 @@
 //   kWidth                      bytes in one simd8 (8, 16 or 32)
 //   load(p), splat(b)           kWidth bytes from memory (unaligned); one byte in each place
 //   a == b                      per byte: true or false
-//   a & b, a | b, a.and_not(b)  per bit (and_not: a & ~b)
+//   a & b, a | b                per bit
 //   to_bitmask()                bit i for byte i true (its top bit set)
 //   nonzero_bitmask()           bit i for byte i not 0
 //   kHasLookup                  whether the level has a byte shuffle, and with it:

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "support/failure_text.h"
+#include "support/number_text.h"
 #include "support/system_call.h"
 
 namespace actrep {
@@ -173,6 +174,11 @@ RunError ChannelTable::read_failure(ChannelNumber number, const RunError& error,
 
 void ChannelTable::write_text(ChannelNumber number, std::string_view text, Location at) {
   writing_channel(number, at).write(text, at);
+}
+
+void ChannelTable::write_number(ChannelNumber number, std::uint64_t value, Location at) {
+  const std::string text = needing_memory(at, [value] { return format_number_text(value); });
+  write_text(number, text, at);
 }
 
 void ChannelTable::end_line(ChannelNumber number, Location at) {

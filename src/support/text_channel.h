@@ -48,6 +48,9 @@ class ChannelTable {
 
   // Appends the bytes to a writing channel's file.
   void write_text(ChannelNumber number, std::string_view text, Location at);
+  // Appends the text of a count (a space, its digits, a space) in one write; the memory for
+  // the text running out is error_number::kOutOfMemory at `at`.
+  void write_number(ChannelNumber number, std::uint64_t value, Location at);
   // Appends CR LF.
   void end_line(ChannelNumber number, Location at);
 

@@ -52,6 +52,7 @@ TEST(TextChannel, WrongDirectionOrNoChannel) {
   EXPECT_EQ(error_of([&] { channels.reader(2, 5); }), (RunError{54, 5}));
   EXPECT_EQ(error_of([&] { channels.reader(3, 5); }), (RunError{54, 5}));
   EXPECT_EQ(error_of([&] { channels.write_text(1, "x", 6); }), (RunError{54, 6}));
+  EXPECT_EQ(error_of([&] { channels.write_number(3, 1, 6); }), (RunError{54, 6}));
   EXPECT_EQ(error_of([&] { channels.end_line(4, 7); }), (RunError{54, 7}));
   channels.close_channel(7, 8);  // never opened: nothing happens
 }
@@ -62,12 +63,14 @@ TEST(TextChannel, EveryPieceIsOneWriteAndNothingIsAdded) {
   channels.open_for_writing(2, "\\out", 1);
   channels.write_text(2, "abc", 1);
   channels.write_text(2, "", 1);
+  channels.write_number(2, 1234567, 1);
   channels.end_line(2, 1);
-  EXPECT_EQ(host.file("\\OUT"), "abc\r\n");  // in the file before the close
+  EXPECT_EQ(host.file("\\OUT"), "abc 1234567 \r\n");  // in the file before the close
   channels.close_channel(2, 1);
-  EXPECT_EQ(host.file("\\OUT"), "abc\r\n");
+  EXPECT_EQ(host.file("\\OUT"), "abc 1234567 \r\n");
   const std::vector<MemoryFiles::CallRecord> expected = {{Call::create, "\\OUT"},
                                                          {Call::write, "\\OUT", 3},
+                                                         {Call::write, "\\OUT", 9},
                                                          {Call::write, "\\OUT", 2},
                                                          {Call::close, "\\OUT"}};
   EXPECT_EQ(host.calls(), expected);

@@ -120,11 +120,11 @@ std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKi
       .display = nullptr,
       .environment = {},
       .errors_without_display = [&](std::string_view text) { messages += text; },
-      .block_size = block_size,
       .processors = threads,
-      .min_size_for_threads = 0,
-      .part_size = part_size,
-      .scan = scan,
+      .scan = {.min_size_for_threads = 0,
+               .part_size = part_size,
+               .block_size = block_size,
+               .kind = scan},
   });
   const std::string in_blocks = " (blocks of " + std::to_string(block_size) + ", " +
                                 std::to_string(threads) + " threads, parts of " +

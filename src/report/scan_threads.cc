@@ -1,4 +1,4 @@
-#include "scan/scan_threads.h"
+#include "report/scan_threads.h"
 
 #include <algorithm>
 

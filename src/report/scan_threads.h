@@ -5,8 +5,8 @@
 // decimal number from 1 to kMaxThreads, sets the count instead (1: the scan on one thread);
 // any other value (empty, 0, signs, spaces, other characters, more than kMaxThreads) is
 // ignored and the default holds.
-#ifndef ACTREP_SCAN_SCAN_THREADS_H_
-#define ACTREP_SCAN_SCAN_THREADS_H_
+#ifndef ACTREP_REPORT_SCAN_THREADS_H_
+#define ACTREP_REPORT_SCAN_THREADS_H_
 
 #include <cstddef>
 #include <span>
@@ -23,4 +23,4 @@ std::size_t scan_threads(std::span<const std::string_view> environment, std::siz
 
 }  // namespace actrep
 
-#endif  // ACTREP_SCAN_SCAN_THREADS_H_
+#endif  // ACTREP_REPORT_SCAN_THREADS_H_

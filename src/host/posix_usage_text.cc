@@ -1,0 +1,18 @@
+#include "host/usage_text.h"
+
+namespace actrep {
+
+HostUsageText host_usage_text() {
+  return {
+      .drive_and_display =
+          "\n"
+          "(/ when it is unset or empty); names are found in any case. The progress and\n"
+          "an error message are shown on the terminal; without one, an error message goes\n"
+          "to standard error. Other arguments are ignored.\n",
+      .error_list =
+          "`man actrep` lists every error\n"
+          "number and what to do about it.\n",
+  };
+}
+
+}  // namespace actrep
