@@ -67,6 +67,10 @@ class Pty {
   int slave_ = -1;
 };
 
+// The host's answers for a terminal that is the run's own: in the foreground, and standard
+// error.
+constexpr TerminalQueries kOwn = {[](int) { return true; }, [](int) { return true; }};
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -76,7 +80,7 @@ TEST(Terminal, MirrorsThePageInTheTopLeftCornerAfterAClear) {
   termios before{};
   ASSERT_EQ(::tcgetattr(tty.slave(), &before), 0);
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     EXPECT_EQ(terminal.size().columns, 100);
     EXPECT_EQ(terminal.size().rows, 30);
     terminal.clear();
@@ -105,7 +109,7 @@ TEST(Terminal, MirrorsThePageInTheTopLeftCornerAfterAClear) {
 TEST(Terminal, BeforeTheFirstClearOutputFollowsTheTerminalsCursor) {
   Pty tty(80, 25);
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     terminal.new_line({1, 0}, false);
     terminal.put({1, 0}, "Error 53  at pgm-ctr: 167 ");
     terminal.set_cursor({1, 26});
@@ -120,7 +124,7 @@ TEST(Terminal, BeforeTheFirstClearOutputFollowsTheTerminalsCursor) {
 TEST(Terminal, ShortOrNarrowTerminalShowsWhatItHasAndFollowsTheCursor) {
   Pty tty(30, 5);
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     terminal.clear();
     terminal.flush();
     tty.sent();
@@ -156,7 +160,7 @@ TEST(Terminal, NothingIsReadFromTheTerminal) {
   Pty tty(80, 25);
   tty.type("echo hi\n");
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     terminal.clear();
     terminal.put({2, 0}, "Reading through ACTIVITY.001 - Please wait");
     terminal.finish({4, 0});
@@ -179,7 +183,7 @@ int child_status(
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     before();
-    Terminal terminal(fd, false);
+    Terminal terminal(fd, false, {}, kOwn);
     terminal.clear();
     terminal.set_cursor_visible(false);
     terminal.flush();
