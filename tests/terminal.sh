@@ -402,6 +402,23 @@ else
   fail "no message on the screen: $(tmux_ capture-pane -p)"
 fi
 
+# A background run that a signal ends leaves the terminal be: it belongs to another job.
+case_name="background run ended by SIGTERM"
+new_drive "$scratch/background-term"
+rm "$drive/WC30/ACTIVITY.001"
+mkfifo "$drive/WC30/ACTIVITY.001"
+start_pane 80 "sleep 0.3; set -m; ACTREP_ROOT=$drive $actrep & wait \$!"
+record_pane
+exec 3>"$drive/WC30/ACTIVITY.001"
+printf 'x\r\n' >&3
+sleep 0.5
+pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x actrep)
+[ -n "$pid" ] && kill -s TERM $pid
+wait_for "$scratch/status"
+exec 3>&-
+expect_status 143
+LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
+
 # Job control, at an interactive shell.
 start_shell() {
   tmux_ kill-server 2>/dev/null

@@ -87,11 +87,18 @@ bool processor_fault(int signal, const siginfo_t* info) {
          info != nullptr && info->si_code > 0;
 }
 
-// Only async-signal-safe calls: write, sigaction, raise.
+// Whether another job has the terminal now: then what it shows is that job's, and is left be.
+// (A descriptor that is not the controlling terminal has no foreground to ask.)
+bool known_in_background(int fd) {
+  const pid_t group = ::tcgetpgrp(fd);
+  return group != -1 && group != ::getpgrp();
+}
+
+// Only async-signal-safe calls: write, tcgetpgrp, getpgrp, sigaction, raise.
 void hand_back_on_signal(int signal, siginfo_t* info, void*) {
   const int saved_errno = errno;
   const int fd = g_fd;
-  if (fd >= 0) {
+  if (fd >= 0 && !known_in_background(fd)) {
     [[maybe_unused]] const ssize_t n = ::write(fd, g_restore, g_restore_size);
   }
   ::sigaction(signal, &g_previous[signal], nullptr);
@@ -109,7 +116,7 @@ bool in_foreground_now(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
 void hand_back_and_stop(int signal, siginfo_t*, void*) {
   const int saved_errno = errno;
   const int fd = g_fd;
-  if (fd >= 0 && in_foreground_now(fd)) {
+  if (fd >= 0 && !known_in_background(fd)) {
     [[maybe_unused]] const ssize_t n = ::write(fd, g_restore, g_restore_size);
   }
   g_stops = g_stops + 1;
