@@ -114,14 +114,24 @@ expect_explanation "$explanation" 3 80
 expect_row $next_row "PROMPT>"
 expect_cursor "7,$next_row"
 
-case_name="standard output redirected"
+# Standard error that is not the terminal (a file, a pipe) gets the message and its explanation
+# as well; standard output gets nothing.
+case_name="standard output and standard error redirected"
 start_pane 80 "ACTREP_ROOT=$drive $actrep >$scratch/stdout 2>$scratch/stderr"
 wait_for "$scratch/status"
 expect_status 53
 expect_row 1 "Error 53  at pgm-ctr: 167"
 expect_row 2 "$(printf '%s' "$explanation" | cut -c1-80)"
 [ -s "$scratch/stdout" ] && fail "standard output got: $(cat "$scratch/stdout")"
-[ -s "$scratch/stderr" ] && fail "standard error got: $(cat "$scratch/stderr")"
+printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/stderr" ||
+  fail "standard error holds '$(cat "$scratch/stderr")'"
+
+case_name="standard error a pipe"
+start_pane 80 "ACTREP_ROOT=$drive $actrep 2>&1 >/dev/null | cat >$scratch/piped"
+wait_for "$scratch/status"
+expect_row 1 "Error 53  at pgm-ctr: 167"
+printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/piped" ||
+  fail "the pipe got '$(cat "$scratch/piped")'"
 
 case_name="no controlling terminal"
 start_pane 80 "ACTREP_ROOT=$drive setsid -w $actrep 2>$scratch/stderr"
@@ -295,5 +305,196 @@ for signal in USR1:138 ALRM:142 ABRT:134; do
   expect_colours_reset after
   cmp -s "$scratch/mode.before" "$scratch/mode.after" || fail "terminal mode changed"
 done
+
+# Raw bytes that the pane's program sends, recorded from the start: the pane's command waits
+# a moment first.
+record_pane() {
+  : >"$scratch/sent"
+  tmux_ pipe-pane -o "cat >>$scratch/sent"
+}
+sent_holds() { grep -q "$1" "$scratch/sent"; }
+
+# Host text in the explanation never reaches a terminal raw: a drive path that holds escapes
+# is shown escaped, on the screen and on standard error alike, from the foreground or from
+# the background.
+case_name="control bytes in the drive path"
+hostile=$(printf '%s/x\033]0;PWNED\a\033[2J' "$scratch")
+mkdir "$hostile"
+start_pane 80 "printf 'earlier\\n'; ACTREP_ROOT='$hostile' $actrep 2>$scratch/stderr; ACTREP_ROOT='$hostile' $actrep \& wait \$!"
+wait_for "$scratch/status"
+expect_status 76
+expect_row 0 "earlier"
+# The explanation's rows, joined (it wraps at 80 columns).
+tmux_ capture-pane -p | tr -d '\n' | grep -qF '\033]0;PWNED\a\033[2J' || fail "no escaped path on the screen"
+[ "$(tmux_ display -p '#{pane_title}')" = PWNED ] && fail "the terminal was retitled"
+LC_ALL=C grep -q "$(printf '[\033\007]')" "$scratch/stderr" && fail "raw control bytes on standard error"
+grep -qF '\033]0;PWNED\a\033[2J' "$scratch/stderr" || fail "standard error holds '$(cat -v "$scratch/stderr")'"
+
+# A terminal that takes no escapes gets none: no page, the message and its explanation as
+# plain lines below what it showed.
+for term in unset empty dumb; do
+  case_name="TERM $term"
+  new_drive "$scratch/term-$term"
+  rm "$drive/WC30/ACTIVITY.001"
+  case $term in unset) setting="env -u TERM" ;; empty) setting="env TERM=" ;; dumb) setting="env TERM=dumb" ;; esac
+  start_pane 80 "sleep 0.3; printf 'earlier\\n'; $setting ACTREP_ROOT=$drive $actrep; $setting ACTREP_ROOT=$drive/none $actrep 2>$scratch/stderr"
+  record_pane
+  wait_for "$scratch/status"
+  expect_status 76
+  expect_row 0 "earlier"
+  expect_row 1 "Error 53  at pgm-ctr: 167"
+  expect_explanation "$(missing_log)" 2 80
+  expect_row $next_row "Error 76  at pgm-ctr: 167"
+  LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
+  [ -s "$scratch/stderr" ] || fail "nothing on the redirected standard error"
+done
+
+case_name="TERM dumb, normal run"
+new_drive "$scratch/term-dumb-normal"
+start_pane 80 "sleep 0.3; TERM=dumb ACTREP_ROOT=$drive $actrep"
+record_pane
+wait_for "$scratch/status"
+expect_status 0
+[ -s "$scratch/sent" ] && fail "sent: $(cat -v "$scratch/sent")"
+[ -s "$drive/WC30/DISP/HELLO9.BBS" ] || fail "no report written"
+
+# NO_COLOR keeps the page and drops the colours (which the run sends otherwise).
+for no_color in "" 1; do
+  case_name="NO_COLOR '$no_color'"
+  new_drive "$scratch/no-color$no_color"
+  rm "$drive/WC30/ACTIVITY.001"
+  start_pane 80 "sleep 0.3; NO_COLOR=$no_color ACTREP_ROOT=$drive $actrep"
+  record_pane
+  wait_for "$scratch/status"
+  expect_status 53
+  expect_row 1 "Error 53  at pgm-ctr: 167"
+  if [ -n "$no_color" ]; then
+    sent_holds '\[0;37;40m\|\[0m' && fail "colours sent: $(cat -v "$scratch/sent")"
+  else
+    sent_holds '\[0;37;40m' || fail "no colours sent: $(cat -v "$scratch/sent")"
+  fi
+done
+
+# Resized in mid-run, the run draws the message on the terminal's new size: the message and its
+# explanation whole, wrapped at 40 columns.
+case_name="resized from 80 x 25 to 40 x 12"
+new_drive "$scratch/resize"
+rm "$drive/WC30/ACTIVITY.001"
+mkfifo "$drive/WC30/ACTIVITY.001"
+# A report larger than the file-size limit (in blocks of 512 or 1024 bytes) cannot be written;
+# the lines on standard error are shorter.
+start_pane 80 "(ulimit -f 1; ACTREP_ROOT=$drive exec $actrep 2>$scratch/stderr)"
+exec 3>"$drive/WC30/ACTIVITY.001"
+printf 'Zmodem\r\n' >&3
+sleep 0.5
+tmux_ resize-window -x 40 -y 12
+sleep 0.3
+exec 3>&-
+wait_for "$scratch/status"
+message=$(sed -n 1p "$scratch/stderr" | sed 's/ *$//')
+explanation=$(sed -n 2p "$scratch/stderr")
+[ -n "$explanation" ] || fail "no explanation on standard error"
+message_row=$(tmux_ capture-pane -p | grep -n '^Error' | cut -d: -f1)
+if [ -n "$message_row" ]; then
+  expect_row $((message_row - 1)) "$message"
+  expect_explanation "$explanation" $message_row 40
+else
+  fail "no message on the screen: $(tmux_ capture-pane -p)"
+fi
+
+# A background run that a signal ends leaves the terminal be: it belongs to another job.
+case_name="background run ended by SIGTERM"
+new_drive "$scratch/background-term"
+rm "$drive/WC30/ACTIVITY.001"
+mkfifo "$drive/WC30/ACTIVITY.001"
+start_pane 80 "sleep 0.3; set -m; ACTREP_ROOT=$drive $actrep & wait \$!"
+record_pane
+exec 3>"$drive/WC30/ACTIVITY.001"
+printf 'x\r\n' >&3
+sleep 0.5
+pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x actrep)
+[ -n "$pid" ] && kill -s TERM $pid
+wait_for "$scratch/status"
+exec 3>&-
+expect_status 143
+LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
+
+# Job control, at an interactive shell.
+start_shell() {
+  tmux_ kill-server 2>/dev/null
+  panes=$((panes + 1))
+  socket=$scratch/tmux.$panes
+  tmux_ new-session -d -x 80 -y 25 "env PS1='$ ' sh -i"
+  sleep 0.3
+}
+type_line() {
+  tmux_ send-keys -l "$1"
+  tmux_ send-keys Enter
+  sleep 0.3
+}
+# The run's process id, while it runs (a run that has ended waits as a zombie for the shell).
+run_pid() {
+  ps -o pid=,stat=,comm= --ppid "$(tmux_ display -p '#{pane_pid}')" |
+    awk '$3 == "actrep" && $2 !~ /^Z/ { print $1 }'
+}
+# Waits until the run has ended, 5 seconds at most.
+wait_for_end() {
+  i=0
+  while [ -n "$(run_pid)" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
+  [ -z "$(run_pid)" ] || fail "the run has not ended"
+}
+fifo_drive() {
+  new_drive "$scratch/$1"
+  rm "$drive/WC30/ACTIVITY.001"
+  mkfifo "$drive/WC30/ACTIVITY.001"
+}
+
+# Stopped with Ctrl-Z, the terminal is handed back before the run stops; sent to the
+# background, the run draws nothing more: it is never stopped for writing under tostop, and
+# does not clear the screen over what the shell shows since.
+for tostop in tostop -tostop; do
+  case_name="Ctrl-Z and bg, stty $tostop"
+  fifo_drive "job-$tostop"
+  start_shell
+  type_line "stty $tostop"
+  type_line "ACTREP_ROOT=$drive $actrep"
+  exec 3>"$drive/WC30/ACTIVITY.001"
+  printf 'Zmodem\r\n' >&3
+  sleep 0.5
+  tmux_ send-keys C-z
+  sleep 0.3
+  type_line "echo stopped-$tostop"
+  expect_cursor_shown
+  expect_colours_reset "stopped-$tostop"
+  type_line bg
+  type_line "echo marker-$tostop"
+  exec 3>&-
+  wait_for_end
+  [ -s "$drive/WC30/DISP/HELLO9.BBS" ] || fail "the report is empty"
+  tmux_ capture-pane -p | grep -q "^marker-$tostop" || fail "the shell's text is gone: $(tmux_ capture-pane -p)"
+done
+
+# Brought back with fg, the page is drawn anew whole; the error that follows the scan lands on
+# the page cleared after it.
+case_name="Ctrl-Z and fg, then an error"
+fifo_drive job-fg
+start_shell
+type_line "(ulimit -f 1; ACTREP_ROOT=$drive exec $actrep)"
+exec 3>"$drive/WC30/ACTIVITY.001"
+printf 'Zmodem\r\n' >&3
+sleep 0.5
+tmux_ send-keys C-z
+sleep 0.3
+type_line "echo shell-text"
+type_line fg
+sleep 0.3
+expect_row 2 "Reading through ACTIVITY.001 - Please wait"
+for r in 0 1 3 4 5 6; do expect_row $r ""; done
+exec 3>&-
+wait_for_end
+expect_row 0 ""
+case $(row 1) in "Error 61  at pgm-ctr: "*) ;; *) fail "row 1 is '$(row 1)'" ;; esac
+case $(row 2) in "actrep: cannot write the report"*) ;; *) fail "row 2 is '$(row 2)'" ;; esac
+tmux_ capture-pane -p | grep -q "shell-text" && fail "the shell's text is still on the page"
 
 finish

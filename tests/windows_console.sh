@@ -45,15 +45,26 @@ in_pane "wine '$tests_exe' --gtest_filter='WindowsConsole.*' >$scratch/gtest 2>&
 [ "$(grep -c '^\[       OK \] WindowsConsole\.' "$scratch/gtest")" -eq 4 ] ||
   fail "$(cat "$scratch/gtest")"
 
+# Standard error redirected to a file is not the console: it gets the message and its
+# explanation as well, with CR LF.
 case_name="an error before the first clear stands below the shell's output"
 new_drive "$scratch/missing-log"
 rm "$drive/WC30/ACTIVITY.001"
 in_pane "printf 'before\n'; ACTREP_ROOT='$drive' wine '$actrep' 2>$scratch/err"
 [ "$status" = 53 ] || fail "status $status"
-[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
 sed -n 1,3p "$scratch/pane" | tr -d '\r' >"$scratch/top"
 printf 'before\n\nError 53  at pgm-ctr: 167\n' | cmp -s - "$scratch/top" ||
   fail "pane: $(cat "$scratch/pane")"
+[ "$(sed -n 1p "$scratch/err")" = "$(printf 'Error 53  at pgm-ctr: 167 \r')" ] ||
+  fail "standard error: $(cat -v "$scratch/err")"
+[ "$(grep -c . "$scratch/err")" -eq 2 ] || fail "standard error: $(cat -v "$scratch/err")"
+case $(sed -n 2p "$scratch/err") in "actrep: "*) ;; *) fail "standard error: $(cat -v "$scratch/err")" ;; esac
+
+# Standard error left on the console: the message is there once.
+case_name="an error with standard error on the console"
+in_pane "ACTREP_ROOT='$drive' wine '$actrep'"
+[ "$status" = 53 ] || fail "status $status"
+[ "$(grep -c '^Error 53  at pgm-ctr: 167' "$scratch/pane")" -eq 1 ] || fail "pane: $(cat "$scratch/pane")"
 
 case_name="a normal run leaves the window blank"
 new_drive "$scratch/normal"

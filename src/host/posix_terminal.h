@@ -8,12 +8,20 @@
 // lines 1 to 24 scrolls through a scroll region, and a terminal of fewer rows than the page
 // scrolls to keep the page's cursor in view (host/screen.h).
 //
-// A process that is not in the foreground of its terminal gets no Terminal: it draws nothing,
-// so that it is never stopped for writing to the terminal, and behaves as a run without one.
+// Whether the run is in the foreground of its terminal is asked before every write: a run sent
+// to the background (or started there) draws nothing, so that it is never stopped for writing
+// under `stty tostop` and never draws over another job; it is then as a run without one.
 //
 // What the program changes on the terminal (the cursor hidden during a write, the colours) is
 // given back at the end, and also when any signal whose default action ends the process does
-// so; the signal's action then follows. A signal ignored at the start stays ignored.
+// so; the signal's action then follows. A signal that stops the process (Ctrl-Z, SIGTTOU,
+// SIGTTIN) hands the terminal back too before the process stops, and on SIGCONT in the
+// foreground the page is drawn anew whole, since the shell wrote over it meanwhile. The size is
+// read again after SIGWINCH. A signal ignored at the start stays ignored.
+//
+// A terminal that takes no escapes (TERM unset, empty or "dumb") gets no page: only an error's
+// lines, as plain text. With NO_COLOR set to anything but empty the page is drawn without
+// colours.
 #ifndef ACTREP_HOST_POSIX_TERMINAL_H_
 #define ACTREP_HOST_POSIX_TERMINAL_H_
 
@@ -25,16 +33,39 @@
 
 namespace actrep {
 
+// What a terminal asks the host about its descriptor; tests give their own answers.
+struct TerminalQueries {
+  // Whether the process's group is the terminal's foreground group.
+  bool (*in_foreground)(int fd);
+  // Whether standard error is this terminal.
+  bool (*is_error_output)(int fd);
+};
+TerminalQueries host_terminal_queries();
+
+// What a terminal takes, from TERM and NO_COLOR.
+struct TerminalKind {
+  bool page = true;     // escapes at all
+  bool colours = true;  // colour sequences
+};
+TerminalKind terminal_kind(const char* term, const char* no_color);
+
 class Terminal final : public HostScreen {
  public:
-  // The controlling terminal, or nullptr when the process has none or is not in the
-  // foreground of it.
+  // The controlling terminal, or nullptr when the process has none.
   static std::unique_ptr<Terminal> open_controlling();
   // A terminal on an open descriptor, which is only written.
-  Terminal(int fd, bool owns_fd);
+  Terminal(int fd, bool owns_fd, TerminalKind kind = {},
+           TerminalQueries queries = host_terminal_queries());
   ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
 
-  ScreenSize size() const override { return size_; }
+  ScreenSize size() override;
+  bool can_draw() override { return queries_.in_foreground(fd_); }
+  bool draws_page() const override { return kind_.page; }
+  void write_plain_lines(std::string_view lines) override;
+  bool shows_error_output() const override { return queries_.is_error_output(fd_); }
+  void keep_page(const PageImage& page) override;
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;
@@ -48,9 +79,13 @@ class Terminal final : public HostScreen {
   void move_to(ScreenPosition page_position);
   void scroll_up(int bottom_row);
   void use_page_colours();
+  void read_size();
 
   int fd_;
   bool owns_fd_;
+  TerminalKind kind_;
+  TerminalQueries queries_;
+  int stops_seen_ = 0;  // how many stops the colours were set after
   bool finished_ = false;
   ScreenSize size_ = {80, 25};
   // False until the first clear: the terminal's cursor follows the output by itself.

@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -67,6 +68,10 @@ class Pty {
   int slave_ = -1;
 };
 
+// The host's answers for a terminal that is the run's own: in the foreground, and standard
+// error.
+constexpr TerminalQueries kOwn = {[](int) { return true; }, [](int) { return true; }};
+
 bool contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
@@ -76,7 +81,7 @@ TEST(Terminal, MirrorsThePageInTheTopLeftCornerAfterAClear) {
   termios before{};
   ASSERT_EQ(::tcgetattr(tty.slave(), &before), 0);
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     EXPECT_EQ(terminal.size().columns, 100);
     EXPECT_EQ(terminal.size().rows, 30);
     terminal.clear();
@@ -105,7 +110,7 @@ TEST(Terminal, MirrorsThePageInTheTopLeftCornerAfterAClear) {
 TEST(Terminal, BeforeTheFirstClearOutputFollowsTheTerminalsCursor) {
   Pty tty(80, 25);
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     terminal.new_line({1, 0}, false);
     terminal.put({1, 0}, "Error 53  at pgm-ctr: 167 ");
     terminal.set_cursor({1, 26});
@@ -120,7 +125,7 @@ TEST(Terminal, BeforeTheFirstClearOutputFollowsTheTerminalsCursor) {
 TEST(Terminal, ShortOrNarrowTerminalShowsWhatItHasAndFollowsTheCursor) {
   Pty tty(30, 5);
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     terminal.clear();
     terminal.flush();
     tty.sent();
@@ -156,7 +161,7 @@ TEST(Terminal, NothingIsReadFromTheTerminal) {
   Pty tty(80, 25);
   tty.type("echo hi\n");
   {
-    Terminal terminal(tty.slave(), false);
+    Terminal terminal(tty.slave(), false, {}, kOwn);
     terminal.clear();
     terminal.put({2, 0}, "Reading through ACTIVITY.001 - Please wait");
     terminal.finish({4, 0});
@@ -179,7 +184,7 @@ int child_status(
     const rlimit no_core{0, 0};
     ::setrlimit(RLIMIT_CORE, &no_core);
     before();
-    Terminal terminal(fd, false);
+    Terminal terminal(fd, false, {}, kOwn);
     terminal.clear();
     terminal.set_cursor_visible(false);
     terminal.flush();
@@ -280,6 +285,139 @@ TEST(Terminal, SignalsIgnoredOrSetByOthersKeepTheirAction) {
     }
     EXPECT_EQ(hand_backs, c.hand_backs) << c.name << ": " << sent;
   }
+}
+
+// The host's answer to "is the run in its terminal's foreground?", as a test sets it.
+bool g_foreground = true;
+constexpr TerminalQueries kFakedForeground = {[](int) { return g_foreground; },
+                                              [](int) { return true; }};
+
+// Whether the run has its terminal is asked at every write: in the background nothing at all
+// is sent (under `stty tostop` a write would stop the run), not even at the end.
+TEST(Terminal, WritesNothingWhileTheRunIsInTheBackground) {
+  for (const bool foreground : {true, false}) {
+    Pty tty(80, 25);
+    g_foreground = foreground;
+    {
+      Terminal terminal(tty.slave(), false, {}, kFakedForeground);
+      EXPECT_EQ(terminal.can_draw(), foreground);
+      terminal.clear();
+      terminal.put({2, 0}, "Reading");
+      terminal.flush();
+      terminal.finish({4, 0});
+    }
+    const std::string sent = tty.sent();
+    if (foreground) {
+      EXPECT_TRUE(contains(sent, "\x1b[H\x1b[2J") && contains(sent, "Reading")) << sent;
+    } else {
+      EXPECT_EQ(sent, "");
+    }
+    // Sent to the background after the page was drawn: the next write goes nowhere, and the
+    // write after it, back in the foreground, goes out.
+    g_foreground = true;
+  }
+  Pty tty(80, 25);
+  Terminal terminal(tty.slave(), false, {}, kFakedForeground);
+  terminal.clear();
+  terminal.flush();
+  tty.sent();
+  g_foreground = false;
+  terminal.put({1, 0}, "lost");
+  terminal.flush();
+  EXPECT_EQ(tty.sent(), "");
+  g_foreground = true;
+  terminal.put({2, 0}, "shown");
+  terminal.flush();
+  const std::string sent = tty.sent();
+  EXPECT_TRUE(contains(sent, "shown") && !contains(sent, "lost")) << sent;
+}
+
+// No page and no escape on a terminal that takes none; no colours under NO_COLOR.
+TEST(Terminal, KindFollowsTermAndNoColor) {
+  const struct {
+    const char* term;
+    const char* no_color;
+    bool page;
+    bool colours;
+  } cases[] = {
+      {"xterm", nullptr, true, true},  {"xterm", "", true, true},
+      {"xterm", "1", true, false},     {nullptr, nullptr, false, false},
+      {"", nullptr, false, false},     {"dumb", nullptr, false, false},
+      {"dumber", nullptr, true, true},
+  };
+  for (const auto& c : cases) {
+    const TerminalKind kind = terminal_kind(c.term, c.no_color);
+    EXPECT_EQ(kind.page, c.page) << (c.term ? c.term : "unset");
+    EXPECT_EQ(kind.colours, c.colours) << (c.term ? c.term : "unset");
+  }
+  Pty tty(80, 25);
+  {
+    Terminal terminal(tty.slave(), false, {.page = true, .colours = false}, kOwn);
+    terminal.clear();
+    terminal.put({0, 0}, "page");
+    terminal.flush();
+  }
+  EXPECT_EQ(tty.sent(), "\x1b[H\x1b[2Jpage\x1b[?25h");
+  {
+    Terminal terminal(tty.slave(), false, {.page = false, .colours = false}, kOwn);
+    EXPECT_FALSE(terminal.draws_page());
+    terminal.write_plain_lines("Error 53  at pgm-ctr: 167 \n");
+    terminal.finish({0, 0});
+  }
+  EXPECT_EQ(tty.sent(), "Error 53  at pgm-ctr: 167 \n");
+}
+
+// Ctrl-Z (SIGTSTP) hands the terminal back before the run stops; SIGCONT in the foreground
+// draws the page anew whole, from the image kept after the last change.
+TEST(Terminal, AStopHandsTheTerminalBackAndAResumeDrawsThePageAnew) {
+  Pty tty(80, 25);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // A shell of its own: a session on the pseudo-terminal, the run a job in its foreground.
+    // (The stop of a group with no such parent would be dropped.)
+    ::setsid();
+    if (::ioctl(tty.slave(), TIOCSCTTY, 0) != 0) ::_exit(10);
+    const pid_t run = ::fork();
+    if (run == 0) {
+      ::setpgid(0, 0);
+      while (::tcgetpgrp(tty.slave()) != ::getpgrp()) ::usleep(1000);
+      {
+        Terminal terminal(tty.slave(), false);
+        terminal.clear();
+        terminal.put({2, 0}, "Reading");
+        terminal.flush();
+        PageImage page{};
+        for (auto& row : page.characters) row.fill(' ');
+        std::memcpy(page.characters[2].data(), "Reading", 7);
+        page.columns = 80;
+        page.cursor = {4, 0};
+        terminal.keep_page(page);
+        ::raise(SIGTSTP);
+        terminal.finish({4, 0});
+      }
+      ::_exit(3);
+    }
+    ::setpgid(run, run);
+    ::signal(SIGTTOU, SIG_IGN);
+    ::tcsetpgrp(tty.slave(), run);
+    int status = 0;
+    if (::waitpid(run, &status, WUNTRACED) != run || !WIFSTOPPED(status)) ::_exit(11);
+    ::kill(run, SIGCONT);
+    if (::waitpid(run, &status, 0) != run) ::_exit(12);
+    ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 3 ? 0 : 13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string sent = tty.sent();
+  const std::string drawn_anew =
+      std::string(kPageColours) + "\x1b[H\x1b[2J\x1b[3;1HReading\x1b[5;1H\x1b[?25h";
+  // Drawn, handed back at the stop, drawn anew at the resume, handed back at the end.
+  const std::size_t stop = sent.find(kHandBack);
+  ASSERT_NE(stop, std::string::npos) << sent;
+  EXPECT_TRUE(contains(sent.substr(0, stop), "Reading")) << sent;
+  EXPECT_EQ(sent.substr(stop + std::strlen(kHandBack), drawn_anew.size()), drawn_anew) << sent;
+  EXPECT_TRUE(sent.ends_with(kHandBack)) << sent;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #define ACTREP_HOST_SCREEN_H_
 
 #include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace actrep {
@@ -33,6 +34,13 @@ struct ScreenPosition {
 struct ScreenSize {
   int columns;
   int rows;
+};
+
+// The characters of the whole page and its cursor, as the console holds them after a change.
+struct PageImage {
+  std::array<std::array<char, 80>, 25> characters;
+  int columns;  // 80 or 40
+  ScreenPosition cursor;
 };
 
 // Where the page stands on a display after the first clear, as above: the one mapping that
@@ -62,7 +70,25 @@ class HostScreen {
  public:
   virtual ~HostScreen() = default;
 
-  virtual ScreenSize size() const = 0;
+  // The display's size as last read; a display that can be resized reads it again once it
+  // has been.
+  virtual ScreenSize size() = 0;
+
+  // Whether the display is the run's own now. A terminal belongs to the job in its foreground:
+  // while another job has it, nothing is drawn on it (a change that comes then is left out, and
+  // the page is drawn anew whole once it is the run's again). Asked before every change.
+  virtual bool can_draw() = 0;
+  // Whether the display takes the page at all. One that does not (a terminal that takes no
+  // escapes) is given nothing but an error's lines, as plain text (write_plain_lines).
+  virtual bool draws_page() const = 0;
+  // Writes whole lines of plain text at the display's cursor, with no escape and no colour.
+  virtual void write_plain_lines(std::string_view lines) = 0;
+  // Whether what the process writes on standard error appears on this display: when it does,
+  // an error shown on the display needs no copy there.
+  virtual bool shows_error_output() const = 0;
+  // The page as it stands once a change has been shown (or left out), for a display that may
+  // have to draw it anew on its own: a terminal whose job was stopped and is resumed.
+  virtual void keep_page(const PageImage& page) { static_cast<void>(page); }
 
   // Shows `chars` (light grey on black) on the page's `row` from `column` on; they fit the
   // page's row.

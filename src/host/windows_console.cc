@@ -144,6 +144,12 @@ WindowsConsole::WindowsConsole(void* handle, bool owns_handle, Output preferred)
   }
 }
 
+bool WindowsConsole::shows_error_output() const {
+  HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  return error != nullptr && error != INVALID_HANDLE_VALUE && ::GetConsoleMode(error, &mode);
+}
+
 WindowsConsole::~WindowsConsole() {
   if (!finished_) finish({0, 0});
   if (owns_handle_) ::CloseHandle(handle_);

@@ -40,7 +40,13 @@ class WindowsConsole final : public HostScreen {
 
   Output output() const { return output_; }
 
-  ScreenSize size() const override { return size_; }
+  ScreenSize size() override { return size_; }
+  // A console belongs to every process attached to it: it is always the run's own.
+  bool can_draw() override { return true; }
+  bool draws_page() const override { return true; }
+  void write_plain_lines(std::string_view) override {}
+  // Standard error is the console when it is a console handle: a process has one console.
+  bool shows_error_output() const override;
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;

@@ -4,11 +4,69 @@
 
 namespace actrep {
 
-Console::Console(HostScreen* display, Switch snow_check) : display_(display) {
+Console::Console(HostScreen* display, Switch snow_check)
+    : display_(display),
+      page_display_(display != nullptr && display->draws_page() ? display : nullptr) {
   // A terminal knows no CGA: snow avoidance is on only when CGASNOWCHK asks for it.
   state_.snow_avoidance = snow_check == Switch::on;
-  if (display_ == nullptr) return;
-  state_.columns = display_->size().columns >= 80 ? 80 : 40;
+  follow_display_size();
+}
+
+void Console::follow_display_size() {
+  if (page_display_ == nullptr) return;
+  state_.columns = page_display_->size().columns >= 80 ? 80 : 40;
+  // A cursor beyond the new last column waits there to wrap, as after a full row.
+  state_.cursor.column = std::min(state_.cursor.column, state_.columns);
+}
+
+bool Console::write_plain_lines(std::string_view lines) {
+  if (display_ == nullptr || page_display_ != nullptr || !display_->can_draw()) return false;
+  display_->write_plain_lines(lines);
+  return true;
+}
+
+bool Console::begin_change() {
+  last_change_shown_ = false;
+  if (page_display_ == nullptr) return false;
+  if (!page_display_->can_draw()) {
+    missed_ = true;
+    return false;
+  }
+  if (missed_) {
+    missed_ = false;
+    // Before the first clear, what was missed went to wherever the display's cursor stood: it
+    // is simply lost.
+    if (page_cleared_) draw_page_anew();
+  }
+  last_change_shown_ = true;
+  return true;
+}
+
+void Console::end_change(bool shown) {
+  if (page_display_ == nullptr) return;
+  if (shown) page_display_->flush();
+  PageImage image;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kMaxColumns; ++column) {
+      image.characters[row][column] = page_[row][column].character;
+    }
+  }
+  image.columns = state_.columns;
+  image.cursor = state_.cursor;
+  page_display_->keep_page(image);
+}
+
+void Console::draw_page_anew() {
+  HostScreen& display = *page_display_;
+  display.set_cursor_visible(false);
+  display.clear();
+  for (int row = 0; row < kRows; ++row) {
+    const std::string text = row_text(row);
+    const std::size_t end = text.find_last_not_of(' ');
+    if (end != std::string::npos) display.put({row, 0}, std::string_view(text).substr(0, end + 1));
+  }
+  display.set_cursor(state_.cursor);
+  display.set_cursor_visible(true);
 }
 
 std::string Console::row_text(int row) const {
@@ -22,7 +80,7 @@ void Console::new_line() {
   cursor.column = 0;
   if (cursor.row < 23) {
     ++cursor.row;
-    if (display_) display_->new_line(cursor, false);
+    if (drawing_) page_display_->new_line(cursor, false);
     return;
   }
   // Rows 1 to 23 move up one; row 23 becomes blank. Row 24, the last line, never scrolls: a
@@ -30,12 +88,13 @@ void Console::new_line() {
   cursor.row = 23;
   std::copy(page_.begin() + 1, page_.begin() + 24, page_.begin());
   page_[23].fill(Cell{' ', state_.attribute});
-  if (display_) display_->new_line(cursor, true);
+  if (drawing_) page_display_->new_line(cursor, true);
 }
 
 void Console::write_screen_chars(std::string_view text) {
   if (text.empty()) return;
-  if (display_) display_->set_cursor_visible(false);
+  drawing_ = begin_change();
+  if (drawing_) page_display_->set_cursor_visible(false);
   ScreenPosition& cursor = state_.cursor;
   std::size_t i = 0;
   while (i < text.size()) {
@@ -53,15 +112,16 @@ void Console::write_screen_chars(std::string_view text) {
       ++n;
     }
     cursor.column += static_cast<int>(n);
-    if (display_) display_->put(start, text.substr(i, n));
+    if (drawing_) page_display_->put(start, text.substr(i, n));
     i += n;
     if (cursor.column == state_.columns) new_line();
   }
-  if (display_) {
-    display_->set_cursor(cursor);
-    display_->set_cursor_visible(true);
-    display_->flush();
+  if (drawing_) {
+    page_display_->set_cursor(cursor);
+    page_display_->set_cursor_visible(true);
   }
+  end_change(drawing_);
+  drawing_ = false;
 }
 
 void Console::write_screen_text(std::string_view text) {
@@ -72,17 +132,27 @@ void Console::write_screen_text(std::string_view text) {
 }
 
 void Console::clear_screen() {
+  follow_display_size();
   for (auto& row : page_) row.fill(Cell{' ', state_.attribute});
   state_.cursor = {0, 0};
-  if (display_) {
-    display_->clear();
-    display_->set_cursor(state_.cursor);
-    display_->flush();
+  page_cleared_ = true;
+  const bool shown = begin_change();
+  if (shown) {
+    // The page drawn anew, if it was, is blank now all the same.
+    page_display_->clear();
+    page_display_->set_cursor(state_.cursor);
   }
+  end_change(shown);
 }
 
 void Console::finish_console() {
-  if (display_) display_->finish(state_.cursor);
+  if (page_display_ != nullptr) {
+    // A display that missed changes is given the page anew only if it is the run's again.
+    begin_change();
+    page_display_->finish(state_.cursor);
+  } else if (display_ != nullptr) {
+    display_->finish(state_.cursor);
+  }
 }
 
 }  // namespace actrep

@@ -6,6 +6,10 @@
 // on the display (host/screen.h) when there is one; the page is kept either way, so that tests
 // read what a person would see. Output never goes through standard output.
 //
+// A display that is not the run's when a change comes (a terminal whose foreground is another
+// job) is not told of it; the next change that finds it the run's again draws the page anew
+// whole first. A display that takes no page gets nothing but an error's plain lines.
+//
 // Where the display's cursor stands at the start is never asked: the page's cursor starts at
 // the top left corner, and until the first clear the display shows the output at its own
 // cursor (host/screen.h), so that a line end and a message land below whatever it showed.
@@ -55,8 +59,20 @@ class Console {
   void end_screen_line() { write_screen_chars("\r"); }
   // Hands the display back: the cursor where the console has it, the cursor shown.
   void finish_console();
+  // Takes the mode (80 or 40 columns) that the display's width now calls for: the display may
+  // have been resized since the run began. Text already on the page stays where it is.
+  void follow_display_size();
 
   bool has_display() const { return display_ != nullptr; }
+  // Whether the last change of the page was shown on the display.
+  bool last_change_shown() const { return last_change_shown_; }
+  // Writes `lines` as plain text on a display that takes no page, and tells whether they
+  // reached it (false also with no display, or one that takes a page).
+  bool write_plain_lines(std::string_view lines);
+  // Whether what is written on standard error appears on the display.
+  bool display_shows_error_output() const {
+    return display_ != nullptr && display_->shows_error_output();
+  }
   const ConsoleState& state() const { return state_; }
   Cell cell(int row, int column) const { return page_[row][column]; }
   // The characters of one row, as many as the mode has columns.
@@ -64,8 +80,19 @@ class Console {
 
  private:
   void new_line();
+  // Whether the change about to be made is shown; draws the page anew first when the display
+  // missed a change before.
+  bool begin_change();
+  // Ends a change: the page as it now stands goes to the display to keep.
+  void end_change(bool shown);
+  void draw_page_anew();
 
   HostScreen* display_;
+  HostScreen* page_display_;   // the display when it takes the page, else nullptr
+  bool page_cleared_ = false;  // the page has been cleared once: it stands in the corner
+  bool missed_ = false;        // a change was not shown
+  bool last_change_shown_ = false;
+  bool drawing_ = false;  // the change being made is shown
   ConsoleState state_;
   std::array<std::array<Cell, kMaxColumns>, kRows> page_{};
 };

@@ -165,5 +165,58 @@ TEST(Console, SnowCheckChangesNothingShown) {
   EXPECT_FALSE(off.state().snow_avoidance);
 }
 
+// While the display is not the run's (a terminal whose foreground is another job), changes are
+// kept on the page and left off the display; the first change that finds it the run's again
+// draws the whole page anew first, so that the display shows the page and nothing else.
+TEST(Console, ADisplayThatMissedChangesGetsThePageAnewWhole) {
+  MemoryScreen screen({80, 25}, ScreenPosition{5, 0}, {"", "", "", "", "", "$ shell text"});
+  Console console(&screen, Switch::unset);
+  console.clear_screen();
+  console.write_screen_chars("first");
+  screen.set_own(false);
+  console.end_screen_line();
+  console.write_screen_chars("second");
+  EXPECT_FALSE(console.last_change_shown());
+  EXPECT_EQ(screen.line(0), "first");
+  EXPECT_EQ(screen.line(1), "");
+  // Text another job wrote meanwhile.
+  screen.put({3, 0}, "another job");
+  screen.set_own(true);
+  console.write_screen_chars("!");
+  EXPECT_TRUE(console.last_change_shown());
+  EXPECT_EQ(screen.line(0), "first");
+  EXPECT_EQ(screen.line(1), "second!");
+  EXPECT_EQ(screen.line(3), "");
+  EXPECT_EQ(screen.cursor().row, 1);
+  EXPECT_EQ(screen.cursor().column, 7);
+  // The page as it stands goes to the display to keep after every change, shown or not.
+  EXPECT_EQ(std::string_view(screen.kept_page().characters[1].data(), 7), "second!");
+  EXPECT_EQ(screen.kept_page().cursor.column, 7);
+}
+
+// Before the first clear the page is not on the display: what was missed is not drawn anew.
+TEST(Console, NothingIsDrawnAnewBeforeTheFirstClear) {
+  MemoryScreen screen({80, 25}, ScreenPosition{1, 12}, {"", "$ shell text"});
+  Console console(&screen, Switch::unset);
+  screen.set_own(false);
+  console.write_screen_chars("lost");
+  screen.set_own(true);
+  console.write_screen_chars("x");
+  EXPECT_EQ(screen.line(1), "$ shell textx");
+}
+
+// The mode follows the display's width at each clear: 40 columns once it is narrower than 80.
+TEST(Console, AClearTakesTheModeOfTheDisplaysWidthNow) {
+  MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+  Console console(&screen, Switch::unset);
+  screen.resize({50, 12});
+  EXPECT_EQ(console.state().columns, 80);
+  console.clear_screen();
+  EXPECT_EQ(console.state().columns, 40);
+  screen.resize({100, 30});
+  console.clear_screen();
+  EXPECT_EQ(console.state().columns, 80);
+}
+
 }  // namespace
 }  // namespace actrep

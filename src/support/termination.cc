@@ -4,19 +4,24 @@
 
 #include "support/failure_text.h"
 #include "support/number_text.h"
+#include "support/printable_text.h"
 
 namespace actrep {
 namespace {
 
-// The message and the explanation below it, each with its line end, in one piece for the error
-// output, so that nothing else comes between them. Without memory for the whole, the
-// explanation is cut to what a line on the stack holds: the message is never lost.
-void write_both_lines(std::string_view message, std::string_view explanation,
+// The message and the explanation below it, each with its line end, in one piece, so that
+// nothing else comes between them. The explanation holds host text (paths, the host's reason):
+// every byte of it that a terminal would act on is written escaped, and valid UTF-8 is kept
+// where `keep` says so. Without memory for the whole, the explanation is cut to what a line on
+// the stack holds: the message is never lost.
+void write_both_lines(std::string_view message, std::string_view explanation, KeepUtf8 keep,
                       const ErrorOutput& errors) {
   std::string lines;
   try {
     lines.reserve(message.size() + kExplanationStart.size() + explanation.size() + 2);
-    lines.append(message).append("\n").append(kExplanationStart).append(explanation) += '\n';
+    lines.append(message).append("\n").append(kExplanationStart);
+    for_each_printable_piece(explanation, keep, [&](std::string_view piece) { lines += piece; });
+    lines += '\n';
   } catch (const std::bad_alloc&) {
     lines.clear();
   }
@@ -28,29 +33,63 @@ void write_both_lines(std::string_view message, std::string_view explanation,
   std::size_t size = message.copy(line, ErrorMessage::kCapacity);
   line[size++] = '\n';
   size += kExplanationStart.copy(line + size, sizeof line - size);
-  size += explanation.copy(line + size, sizeof line - size - 1);
+  bool full = false;
+  for_each_printable_piece(explanation, keep, [&](std::string_view piece) {
+    const std::size_t room = sizeof line - size - 1;
+    // A run of kept bytes may be cut; an escape (a few bytes) only goes whole, since half of
+    // one would read as something else.
+    if (full || (piece.size() > room && piece.size() <= ByteEscape{}.size())) {
+      full = true;
+      return;
+    }
+    size += piece.copy(line + size, room);
+    full = piece.size() >= room;
+  });
   line[size++] = '\n';
   errors({line, size});
+}
+
+// Writes the message and the explanation on the page; returns whether the display showed them.
+bool show_on_page(const ErrorMessage& message, std::string_view explanation, Console& console) {
+  bool shown = true;
+  const auto write = [&](std::string_view chars) {
+    console.write_screen_chars(chars);
+    shown = shown && console.last_change_shown();
+  };
+  // The display may have been resized since the page was drawn: the lines wrap at its width.
+  console.follow_display_size();
+  console.end_screen_line();
+  write(message.text());
+  console.end_screen_line();
+  write(kExplanationStart);
+  // The page holds the PC's characters, not UTF-8: every byte beyond ASCII is escaped there.
+  for_each_printable_piece(explanation, KeepUtf8::no, write);
+  // The shell's prompt that follows the run starts a line of its own. (A line that filled the
+  // row has ended already.)
+  if (console.state().cursor.column != 0) console.end_screen_line();
+  return shown;
 }
 
 void report_error(const RunError& error, Console& console, const ErrorOutput& errors) {
   const ErrorMessage message(error);
   const std::string_view explanation = explanation_of(error);
-  bool shown = console.has_display();
+  bool shown = false;
   try {
-    console.end_screen_line();
-    console.write_screen_chars(message.text());
-    console.end_screen_line();
-    console.write_screen_chars(kExplanationStart);
-    console.write_screen_chars(explanation);
-    // The shell's prompt that follows the run starts a line of its own. (A line that filled the
-    // row has ended already.)
-    if (console.state().cursor.column != 0) console.end_screen_line();
+    shown = show_on_page(message, explanation, console);
+    // A display that takes no page shows the two lines as they are written elsewhere.
+    if (!shown) {
+      write_both_lines(message.text(), explanation, KeepUtf8::yes,
+                       [&](std::string_view lines) { shown = console.write_plain_lines(lines); });
+    }
   } catch (const std::bad_alloc&) {
     shown = false;  // the display had no memory to show them
   }
-  // With nowhere to show them, the lines must still reach whoever reads the job's output.
-  if (!shown) write_both_lines(message.text(), explanation, errors);
+  // The lines reach standard error too unless they are already on the terminal it writes to:
+  // whoever redirected it (a file, a pipe, another terminal), or reads the job's output when
+  // nothing was shown, gets them there.
+  if (!shown || !console.display_shows_error_output()) {
+    write_both_lines(message.text(), explanation, KeepUtf8::yes, errors);
+  }
 }
 
 }  // namespace

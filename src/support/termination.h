@@ -4,11 +4,13 @@
 // Every RunError that the program throws is caught here, once. Its message goes on the
 // screen at the start of the line below the cursor, the explanation of what failed
 // (failure_text.h) on the line below that, and the cursor is left at the start of the next
-// line; with no display, both lines go to the error output (in one piece, the explanation cut
-// short when there is no memory left to put them together). Then the channels still open are
-// closed oldest first with failures ignored, the screen is handed back, and the process ends
-// with the error number as its exit status; a normal run ends the same way with status 0. Only
-// one message is ever reported in a run: nothing that happens during the end raises.
+// line; a display that takes no page gets the two lines as plain text. Both lines also go to
+// the error output, in one piece (the explanation cut short when there is no memory left to
+// put them together), unless the display showed them and the error output is that display.
+// Host text in the explanation is written escaped (support/printable_text.h) on either. Then the
+// channels still open are closed oldest first with failures ignored, the screen is handed back, and
+// the process ends with the error number as its exit status; a normal run ends the same way with
+// status 0. Only one message is ever reported in a run: nothing that happens during the end raises.
 #ifndef ACTREP_SUPPORT_TERMINATION_H_
 #define ACTREP_SUPPORT_TERMINATION_H_
 
@@ -57,7 +59,7 @@ inline std::string error_message(const RunError& error) {
 inline constexpr std::string_view kNoMemoryToStart = "Program too big to fit in memory\n";
 inline constexpr int kNoMemoryToStartStatus = error_number::kHostOutOfMemory;
 
-// Where an error message goes when there is no display.
+// Where an error message goes when the display does not show it, or is not the error output.
 using ErrorOutput = std::function<void(std::string_view text)>;
 
 // Runs `program` and ends the run: closes every channel still open, hands the screen back and

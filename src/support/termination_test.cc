@@ -120,6 +120,91 @@ TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
   }
 }
 
+// Where an error goes, by what the host says of the display: standard error gets the two lines
+// unless they were shown on the display and standard error writes on that same display.
+TEST(Termination, TheLinesGoToStandardErrorUnlessShownWhereItWrites) {
+  const std::string lines = "Error 53  at pgm-ctr: 167 \nactrep: no log\n";
+  const struct {
+    const char* name;
+    bool takes_page;
+    bool own;           // the terminal's foreground is the run's
+    bool error_output;  // standard error is the display
+    bool on_page;
+    bool plain;
+    bool on_error_output;
+  } cases[] = {
+      {"standard error is the terminal", true, true, true, true, false, false},
+      {"standard error redirected", true, true, false, true, false, true},
+      {"in the background", true, false, true, false, false, true},
+      {"no page, standard error is the terminal", false, true, true, false, true, false},
+      {"no page, standard error redirected", false, true, false, false, true, true},
+      {"no page, in the background", false, false, true, false, false, true},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ChannelTable channels(files);
+    MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+    screen.set_takes_page(c.takes_page);
+    screen.set_own(c.own);
+    screen.set_error_output(c.error_output);
+    Console console(&screen, Switch::unset);
+    std::string errors;
+    EXPECT_EQ(run_to_end(
+                  channels, console,
+                  [] {
+                    throw RunError{53, 167, "no log"};
+                  },
+                  [&](std::string_view text) { errors += text; }),
+              53);
+    EXPECT_EQ(screen.line(1) == "Error 53  at pgm-ctr: 167", c.on_page) << c.name;
+    EXPECT_EQ(screen.plain_lines(), c.plain ? lines : "") << c.name;
+    EXPECT_EQ(errors, c.on_error_output ? lines : "") << c.name;
+  }
+}
+
+// Host text never reaches a terminal raw: escaped on the page, where the PC's characters have
+// no UTF-8, and on standard error, where valid UTF-8 stays.
+TEST(Termination, TheExplanationsHostTextIsWrittenEscaped) {
+  MemoryFiles files;
+  ChannelTable channels(files);
+  MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+  screen.set_error_output(false);
+  Console console(&screen, Switch::unset);
+  std::string errors;
+  run_to_end(
+      channels, console,
+      [] {
+        throw RunError{76, 192, "no folder /x\x1b]0;PWNED\a\x1b[2J/Jos\xc3\xa9"};
+      },
+      [&](std::string_view text) { errors += text; });
+  EXPECT_EQ(screen.line(2), "actrep: no folder /x\\033]0;PWNED\\a\\033[2J/Jos\\xc3\\xa9");
+  EXPECT_EQ(
+      errors,
+      "Error 76  at pgm-ctr: 192 \nactrep: no folder /x\\033]0;PWNED\\a\\033[2J/Jos\xc3\xa9\n");
+}
+
+// Resized since the page was drawn, the display gets the message wrapped at its new width.
+TEST(Termination, TheMessageFollowsADisplayResizedMidRun) {
+  MemoryFiles files;
+  ChannelTable channels(files);
+  MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+  Console console(&screen, Switch::unset);
+  const std::string words(60, 'w');
+  run_to_end(
+      channels, console,
+      [&] {
+        console.clear_screen();
+        screen.resize({40, 12});
+        throw RunError{75, 192, words};
+      },
+      [](std::string_view) {});
+  const std::string line = "actrep: " + words;
+  EXPECT_EQ(console.state().columns, 40);
+  EXPECT_EQ(screen.line(1), "Error 75  at pgm-ctr: 192");
+  EXPECT_EQ(screen.line(2), line.substr(0, 40));
+  EXPECT_EQ(screen.line(3), line.substr(40));
+}
+
 // Each switch is read from its own variable: setting one leaves the other unset.
 TEST(Termination, StartUpReadsEachSwitchFromItsOwnVariable) {
   const struct {

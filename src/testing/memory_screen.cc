@@ -57,6 +57,14 @@ void MemoryScreen::new_line(ScreenPosition cursor, bool scrolled) {
   cursor_ = shown_at(cursor);
 }
 
+void MemoryScreen::resize(ScreenSize size) {
+  size_ = size;
+  grid_.resize(static_cast<std::size_t>(size.rows));
+  for (auto& row : grid_) row.resize(static_cast<std::size_t>(size.columns), ' ');
+  cursor_.row = std::min(cursor_.row, size.rows - 1);
+  cursor_.column = std::min(cursor_.column, size.columns);
+}
+
 void MemoryScreen::clear() {
   for (auto& row : grid_) row.assign(size_.columns, ' ');
   placed_ = true;

@@ -20,7 +20,12 @@ class MemoryScreen final : public HostScreen {
   // A display of `size` whose rows hold `lines` at the start, its cursor at `start`.
   MemoryScreen(ScreenSize size, ScreenPosition start, std::vector<std::string> lines = {});
 
-  ScreenSize size() const override { return size_; }
+  ScreenSize size() override { return size_; }
+  bool can_draw() override { return own_; }
+  bool draws_page() const override { return takes_page_; }
+  void write_plain_lines(std::string_view lines) override { plain_lines_ += lines; }
+  bool shows_error_output() const override { return error_output_; }
+  void keep_page(const PageImage& page) override { kept_ = page; }
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;
@@ -36,6 +41,16 @@ class MemoryScreen final : public HostScreen {
   ScreenPosition cursor() const { return cursor_; }
   bool cursor_visible() const { return cursor_visible_; }
   bool finished() const { return finished_; }
+
+  // The host's answers, as a test sets them: whether the display is the run's now (a
+  // terminal's foreground), whether it takes a page, whether standard error writes on it. A
+  // resize takes effect at once, and keeps what the display shows.
+  void set_own(bool own) { own_ = own; }
+  void set_takes_page(bool takes_page) { takes_page_ = takes_page; }
+  void set_error_output(bool error_output) { error_output_ = error_output; }
+  void resize(ScreenSize size);
+  const std::string& plain_lines() const { return plain_lines_; }
+  const PageImage& kept_page() const { return kept_; }
   // How many puts came while the cursor was visible.
   int puts_with_cursor_shown() const { return puts_with_cursor_shown_; }
 
@@ -52,6 +67,11 @@ class MemoryScreen final : public HostScreen {
   bool cursor_visible_ = true;
   bool finished_ = false;
   int puts_with_cursor_shown_ = 0;
+  bool own_ = true;
+  bool takes_page_ = true;
+  bool error_output_ = true;
+  std::string plain_lines_;
+  PageImage kept_{};
 };
 
 }  // namespace actrep
