@@ -158,18 +158,18 @@ release
 expect_status 0
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
 
-# --help and --version: the text on standard output with CR LF line ends, 0, and the drive
+# --help (and the Windows forms, /? and -?) and --version: the text on standard output with CR LF line ends, 0, and the drive
 # left as it was.
 new_drive "$scratch/help"
 echo "yesterday's report" >"$drive/WC30/DISP/HELLO9.BBS"
 ls -lR --time-style=full-iso "$drive" >"$scratch/help.listing"
-for arg in --help -h --version -V; do
+for arg in --help -h '/?' '-?' --version -V; do
   case_name="actrep.exe $arg"
   run "$arg" ignored
   expect_status 0
   [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
   case $arg in
-  --help | -h)
+  --help | -h | '/?' | '-?')
     printf 'usage: actrep [--help | --version]\r\n' | cmp -s -n 36 - "$scratch/out" ||
       fail "first line: $(head -n 1 "$scratch/out")"
     grep -qv "$(printf '\r')\$" "$scratch/out" && fail "a line without CR LF: $(cat "$scratch/out")"
