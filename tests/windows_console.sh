@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Windows console under wine, which gives a program a console only when it is started from
 # a terminal: the console's own tests in a tmux pane, and what a person sees of actrep.exe
-# there. Skips (77) without tmux.
+# there and of actrep-view.exe. Skips (77) without tmux.
 # Usage: windows_console.sh ACTREP_TESTS_EXE ACTREP_EXE SOURCE_DIR
 set -u
 tests_exe=$1
@@ -74,5 +74,14 @@ in_pane "printf 'before\n'; ACTREP_ROOT='$drive' wine '$actrep' 2>$scratch/err"
 grep -q '[^ ]' "$scratch/pane" && fail "pane not blank: $(cat "$scratch/pane")"
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$source_dir/tests/data/example_report.bbs" ||
   fail "report differs"
+
+# wine's console takes the virtual-terminal mode and shows the sequences as text: the viewer
+# finds that out, as actrep.exe does, and writes the plain text there.
+case_name="actrep-view.exe in a console that shows sequences as text"
+in_pane "wine '$(dirname "$actrep")/actrep-view.exe' --bbs Owl 'Z:$source_dir/tests/data/example_report.bbs'"
+[ "$status" = 0 ] || fail "status $status"
+grep -q '\[0;' "$scratch/pane" && fail "sequences shown as text: $(cat "$scratch/pane")"
+grep -q '^BBS Name : Owl  ' "$scratch/pane" || fail "pane: $(cat "$scratch/pane")"
+
 
 finish
