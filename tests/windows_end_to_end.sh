@@ -191,24 +191,55 @@ status=$?
 expect_status 0
 printf 'actrep-view %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")"
 
-# The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix.
+# The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix: its
+# exit status is actrep's, and every run adds its message, if any, and one line with the date,
+# the time and the status to actrep-nightly.log beside it.
 case_name="contrib/actrep-nightly.cmd"
 dosbox_c=$WINEPREFIX/drive_c/DOSBox/C
 rm -rf "$WINEPREFIX/drive_c/DOSBox"
 new_drive "$dosbox_c"
 mkdir -p "$scratch/task"
 cp "$actrep" "$source_dir/contrib/actrep-nightly.cmd" "$scratch/task/"
-(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
-status=$?
+nightly_log=$scratch/task/actrep-nightly.log
+run_task() {
+  (cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+}
+# Line $1 of the task's log is a run's own line: a date, a time and exit status $2.
+expect_run_line() {
+  line=$(sed -n "$1p" "$nightly_log")
+  case $line in
+  [0-9]*" "*[0-9]:[0-9][0-9]*" exit status $2$(printf '')") ;;
+  *) fail "line $1 of the task's log: '$line', expected a date, a time and exit status $2" ;;
+  esac
+}
+run_task
 expect_status 0
+expect_no_output
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
 cmp -s "$dosbox_c/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+[ "$(wc -l <"$nightly_log")" -eq 1 ] || fail "the task's log: $(cat "$nightly_log")"
+expect_run_line 1 0
 rm "$dosbox_c/WC30/ACTIVITY.001"
-(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
-status=$?
+run_task
 expect_status 53
+expect_no_output
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+[ "$(wc -l <"$nightly_log")" -eq 4 ] || fail "the task's log: $(cat "$nightly_log")"
+expect_run_line 1 0
+sed -n 2,3p "$nightly_log" >"$scratch/err"
 expect_windows_error "Error 53  at pgm-ctr: 167 " \
   "actrep: cannot open the log $dos_log: the file does not exist"
+expect_run_line 4 53
 rm -rf "$WINEPREFIX/drive_c/DOSBox"
+
+# A root whose folder names are not ASCII, given to actrep.exe in the environment (as UTF-16,
+# from wine's UTF-8): the report is written there.
+case_name="a root with accented letters"
+new_drive "$scratch/Jos$(printf '\303\251')/DOSBox/C"
+run
+expect_status 0
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
 
 # The same report bytes as the Linux program.
 if [ -z "$linux_build" ]; then
