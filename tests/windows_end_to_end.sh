@@ -22,15 +22,32 @@ expected_report=$source_dir/tests/data/example_report.bbs
 # Runs actrep.exe with the arguments given on $drive (a host path, Z: under wine) from another
 # directory.
 run() {
-  (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  run_on_root "Z:$drive" "$@"
+}
+# The same with ACTREP_ROOT set to $1 as it stands.
+run_on_root() {
+  root=$1
+  shift
+  (cd "$scratch" && ACTREP_ROOT=$root wine "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
 }
-# Standard error holds the message $1 and the explanation $2, each with CR LF. The Windows host
-# keeps no account of a failure: the explanation names the operation and the file, and gives
-# the error number's own text.
+# The Windows path of the host path $1, as the explanations show it.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+# Standard error holds the message $1 and the explanation $2, each with CR LF.
 expect_windows_error() {
   printf '%s\r\n%s\r\n' "$1" "$2" | cmp -s - "$scratch/err" ||
     fail "standard error: '$(cat "$scratch/err")', expected '$1' and '$2', with CR LF"
+}
+# The same for an explanation that begins with $2 and goes on with Windows' own reason, whose
+# words are the system's (and wine's own).
+expect_windows_reason() {
+  [ "$(wc -l <"$scratch/err")" -eq 2 ] && [ "$(sed -n 1p "$scratch/err")" = "$1$(printf '\r')" ] ||
+    fail "standard error: '$(cat "$scratch/err")', expected '$1' first, with CR LF"
+  explanation=$(sed -n 2p "$scratch/err")
+  case $explanation in
+  "$2"?*"$(printf '\r')") ;;
+  *) fail "explanation: '$explanation', expected '$2' and Windows' reason, with CR LF" ;;
+  esac
 }
 dos_log='C:\WC30\ACTIVITY.001'
 dos_report='C:\WC30\DISP\HELLO9.BBS'
@@ -60,9 +77,38 @@ echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 53
 expect_no_output
-expect_windows_error "Error 53  at pgm-ctr: 167 " \
-  "actrep: cannot open the log $dos_log: the file does not exist"
+expect_windows_reason "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log ($(windows_path "$drive")\\WC30\\ACTIVITY.001): "
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
+
+# The mistakes that give 76 at 167 are told apart: the part of the path at fault, its host path,
+# and what ACTREP_ROOT is.
+case_name="ACTREP_ROOT names a folder that does not exist"
+run_on_root "Z:$scratch/nowhere"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the root of drive C: ($(windows_path "$scratch/nowhere")) does not exist: check ACTREP_ROOT"
+
+case_name="ACTREP_ROOT names a file"
+run_on_root "Z:$source_dir/examples/drive/WC30/ACTIVITY.001"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: C:\\ ($(windows_path "$source_dir/examples/drive/WC30/ACTIVITY.001")) is not a folder: check ACTREP_ROOT"
+
+case_name="no \\WC30 under the root"
+mkdir -p "$scratch/empty-root"
+run_on_root "Z:$scratch/empty-root"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the folder C:\\WC30 ($(windows_path "$scratch/empty-root")\\WC30) does not exist"
+
+case_name="\\WC30 is a file"
+mkdir -p "$scratch/file-root"
+: >"$scratch/file-root/WC30"
+run_on_root "Z:$scratch/file-root"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: C:\\WC30 ($(windows_path "$scratch/file-root")\\WC30) is not a folder"
 
 case_name="missing \\wc30\\disp"
 new_drive "$scratch/missing-disp"
@@ -70,7 +116,7 @@ rmdir "$drive/WC30/DISP"
 run
 expect_status 76
 expect_windows_error "Error 76  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: a folder of its path does not exist"
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($(windows_path "$drive")\\WC30\\DISP) does not exist"
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"
@@ -82,7 +128,7 @@ chmod a-w "$drive/WC30/DISP/HELLO9.BBS"  # wine shows the file as read-only
 run
 expect_status 75
 expect_windows_error "Error 75  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: access is denied"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it has the read-only attribute: clear it with attrib -r"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "keep" ] || fail "read-only report changed"
 
 case_name="the report is the log (a hard link)"
@@ -91,7 +137,7 @@ ln "$drive/WC30/ACTIVITY.001" "$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 75
 expect_windows_error "Error 75  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: access is denied"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is the same file as $(windows_path "$drive")\\WC30\\ACTIVITY.001, which is being read"
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"
 
@@ -136,8 +182,8 @@ hold exclusive "$drive/WC30/DISP/HELLO9.BBS"
 run
 release
 expect_status 51
-expect_windows_error "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: the host refused it (a lock, a sharing conflict or another failure)"
+expect_windows_reason "Error 51  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): "
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
 
 case_name="sharing violation: the log held open without sharing"
@@ -146,8 +192,8 @@ hold exclusive "$drive/WC30/ACTIVITY.001"
 run
 release
 expect_status 51
-expect_windows_error "Error 51  at pgm-ctr: 167 " \
-  "actrep: cannot open the log $dos_log: the host refused it (a lock, a sharing conflict or another failure)"
+expect_windows_reason "Error 51  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log ($(windows_path "$drive")\\WC30\\ACTIVITY.001): "
 [ -e "$drive/WC30/DISP/HELLO9.BBS" ] && fail "a report was created"
 
 case_name="the board holds its log open for writing"
@@ -209,7 +255,7 @@ run_task() {
 expect_run_line() {
   line=$(sed -n "$1p" "$nightly_log")
   case $line in
-  [0-9]*" "*[0-9]:[0-9][0-9]*" exit status $2$(printf '')") ;;
+  [0-9]*" "*[0-9]:[0-9][0-9]*" exit status $2$(printf '\r')") ;;
   *) fail "line $1 of the task's log: '$line', expected a date, a time and exit status $2" ;;
   esac
 }
@@ -228,8 +274,8 @@ expect_no_output
 [ "$(wc -l <"$nightly_log")" -eq 4 ] || fail "the task's log: $(cat "$nightly_log")"
 expect_run_line 1 0
 sed -n 2,3p "$nightly_log" >"$scratch/err"
-expect_windows_error "Error 53  at pgm-ctr: 167 " \
-  "actrep: cannot open the log $dos_log: the file does not exist"
+expect_windows_reason "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log (C:\\DOSBox\\C\\WC30\\ACTIVITY.001): "
 expect_run_line 4 53
 rm -rf "$WINEPREFIX/drive_c/DOSBox"
 
