@@ -186,6 +186,21 @@ expect_windows_reason "Error 51  at pgm-ctr: 192 " \
   "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): "
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
 
+# A second run while the first writes the report: the first holds it for writing with
+# sharing for readers alone (here another process holds it so, as the first run would, mid-write
+# with a part of the report written). The second changes nothing of it.
+case_name="two runs at once: the report held as a run holds it"
+new_drive "$scratch/held-as-a-run"
+head -c 700 "$expected_report" >"$scratch/part-written"
+cp "$scratch/part-written" "$drive/WC30/DISP/HELLO9.BBS"
+hold report "$drive/WC30/DISP/HELLO9.BBS"
+run
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/part-written" || fail "the second run changed the report"
+release
+expect_status 51
+expect_windows_reason "Error 51  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): "
+
 case_name="sharing violation: the log held open without sharing"
 new_drive "$scratch/shared-log"
 hold exclusive "$drive/WC30/ACTIVITY.001"
