@@ -5,15 +5,15 @@
 #include "entry.h"
 #include "host/environment.h"
 #include "host/posix_files.h"
+#include "host/posix_terminal.h"
 #include "host/process.h"
 #include "host/processors.h"
-#include "host/posix_terminal.h"
 #include "report/program_run.h"
 
 namespace actrep {
 
-int run_on_host(ScanKind scan) {
-  PosixFiles files(drive_root());
+int run_on_host(ScanKind scan, std::string_view first_argument) {
+  PosixFiles files(drive_root(), drive_root_setting(first_argument));
   const std::unique_ptr<Terminal> terminal = Terminal::open_controlling();
   const std::vector<std::string_view> environment = environment_entries();
   return actrep_main({

@@ -1,5 +1,3 @@
-#include "host/process.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -7,18 +5,22 @@
 #include <csignal>
 
 #include "host/posix_retry.h"
+#include "host/process.h"
 
 namespace actrep {
 
-void prepare_process() {
+bool prepare_process() {
+  bool output_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) output_closed = true;
     // open() takes the lowest free number, which is `fd` itself.
     const int opened = retry_interrupted([] { return ::open("/dev/null", O_RDWR | O_NOCTTY); });
     if (opened != fd && opened >= 0) ::close(opened);
   }
   ::signal(SIGXFSZ, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
+  return output_closed;
 }
 
 void write_error_output(std::string_view text) {
