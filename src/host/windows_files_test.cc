@@ -44,6 +44,17 @@ TEST(WindowsErrors, BecomeTheErrorNumbersOfTheSameDosCodes) {
       {ERROR_IO_DEVICE, C::read, 72},
       {ERROR_USER_MAPPED_FILE, C::create, 51},
       {ERROR_NO_SYSTEM_RESOURCES, C::open, 7},
+      {ERROR_NOT_ENOUGH_QUOTA, C::read, 7},
+      {ERROR_DEVICE_NOT_CONNECTED, C::open, 71},  // a drive that went away: not ready
+      {ERROR_DISK_OPERATION_FAILED, C::read, 72},
+      {ERROR_DISK_OPERATION_FAILED, C::write, 72},
+      {ERROR_FILE_CORRUPT, C::read, 72},  // data errors
+      {ERROR_DISK_CORRUPT, C::open, 72},
+      {ERROR_CANT_RESOLVE_FILENAME, C::open, 76},  // too many levels of links
+      {ERROR_INVALID_NAME, C::open, 76},
+      {ERROR_BAD_PATHNAME, C::create, 76},
+      {1295, C::create, 75},  // the disk quota, for a new directory entry
+      {ERROR_DELETE_PENDING, C::create, 75},
       {12345, C::open, 51},
   };
   for (const Case& c : cases) {
