@@ -215,6 +215,29 @@ TEST_F(WindowsFilesTest, AReportHeldWithoutSharingIsASharingConflict) {
   EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "shown to a caller");
 }
 
+// Two runs at once: the second finds the report held by the first from its create until its
+// close, gets 51 with the reason, and changes nothing of what the first wrote.
+TEST_F(WindowsFilesTest, AReportBeingWrittenIsHeldUntilItIsClosed) {
+  put("WC30/DISP/HELLO9.BBS", "yesterday's report");
+  WindowsFiles first(root_.string());
+  WindowsFiles second(root_.string());
+  HostHandle writing;
+  ASSERT_TRUE(first.create("\\WC30\\DISP\\HELLO9.BBS", &writing).ok());
+  std::size_t put_bytes = 0;
+  ASSERT_TRUE(first.write(writing, "half", 4, &put_bytes).ok());
+  HostHandle refused;
+  EXPECT_EQ(error_number_of_host_status(second.create("\\WC30\\DISP\\HELLO9.BBS", &refused)), 51);
+  EXPECT_EQ(second.last_failure().reason,
+            "another program has it open, such as another run that is writing it");
+  ASSERT_TRUE(first.write(writing, " and whole", 10, &put_bytes).ok());
+  ASSERT_TRUE(first.close(writing).ok());
+  EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "half and whole");
+  HostHandle next;
+  ASSERT_TRUE(second.create("\\WC30\\DISP\\HELLO9.BBS", &next).ok());
+  EXPECT_EQ(second.last_failure(), HostFailure{});
+  EXPECT_TRUE(second.close(next).ok());
+}
+
 TEST_F(WindowsFilesTest, TheReportIsNeverTheLog) {
   put("WC30/ACTIVITY.001", "a call\r\n");
   fs::create_directories(root_ / "WC30/DISP");
