@@ -432,7 +432,7 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
       struct stat folder;
       if (::stat(folder_of(path).c_str(), &folder) == 0 &&
           (folder.st_uid != st.st_uid || folder.st_gid != st.st_gid)) {
-        static_cast<void>(::fchown(fd, folder.st_uid, folder.st_gid));
+        [[maybe_unused]] const int changed = ::fchown(fd, folder.st_uid, folder.st_gid);
       }
     }
     if (created && (st.st_mode & S_IWUSR) == 0) {
