@@ -193,7 +193,8 @@ HostStatus WindowsFiles::open_existing(std::string_view dos_name, HostHandle* ha
 }
 
 HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
-  return without_throwing([&] {
+  last_failure_ = {};
+  return without_throwing(last_failure_, [&] {
     std::wstring path;
     if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
     reserve_slot();
@@ -201,10 +202,22 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
     // that the run reads, nor a read-only one. A folder of that name fails here with access
     // denied, and so does a file with the read-only attribute, except where the file system
     // lets an administrator write it (wine run as root): that file is refused below.
+    // No write sharing, from here until the close: a second run at the same time finds the
+    // report held and changes nothing of it.
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      return status_for_windows_error(::GetLastError(), WindowsFileCall::create);
+      const DWORD error = ::GetLastError();
+      if (error == ERROR_SHARING_VIOLATION) {
+        keep_failure(last_failure_, [] {
+          return HostFailure{HostFailure::Kind::call_failed,
+                             {},
+                             {},
+                             "another program has it open, such as another run that is "
+                             "writing it"};
+        });
+      }
+      return status_for_windows_error(error, WindowsFileCall::create);
     }
     const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
     OpenFile file{h, false, 0, {}};

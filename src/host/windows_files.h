@@ -53,6 +53,9 @@ class WindowsFiles final : public HostFiles {
                      std::size_t* got, HostFailure& failure) override;
   // The length of the file in bytes.
   HostStatus size(HostHandle handle, std::uint64_t* bytes) override;
+  // Only a create that another program's handle refuses is recorded (another run that writes
+  // the report holds it without write sharing): every other failure is told by its number.
+  HostFailure last_failure() const override { return last_failure_; }
 
   // The wide path that `dos_name` names under the root, in the "\\?\" form that takes long
   // paths and no device names. "." and ".." are taken by name; the root has no parent.
@@ -83,6 +86,7 @@ class WindowsFiles final : public HostFiles {
 
   std::wstring root_;
   std::vector<OpenFile> files_;  // HostHandle n is files_[n]
+  HostFailure last_failure_;
 };
 
 }  // namespace actrep
