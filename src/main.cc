@@ -11,7 +11,7 @@
 #include "support/termination.h"
 
 int main(int argc, char** argv) {
-  actrep::prepare_process();
+  const bool output_closed = actrep::prepare_process();
   // Throwing takes memory too: with none left, not even for the exception that reports it,
   // the run-time ends here rather than by an abort with no error number.
   std::set_terminate([] {
@@ -22,10 +22,13 @@ int main(int argc, char** argv) {
     // --help and --version come before anything else: they open no file and leave the
     // terminal be.
     if (const std::optional<std::string> answer = actrep::command_line_answer(argc, argv)) {
+      // A closed standard output has been reopened on /dev/null, where the answer would be
+      // lost with no sign of it.
+      if (output_closed) return actrep::kAnswerNotWritten;
       const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
       return std::fflush(stdout) == 0 && written ? 0 : actrep::kAnswerNotWritten;
     }
-    return actrep::run_on_host();
+    return actrep::run_on_host(actrep::ScanKind::in_stretches, argc > 1 ? argv[1] : "");
   } catch (const std::bad_alloc&) {
     // Memory ran out before the run began (the run itself ends every memory failure as a
     // run-time error): the program cannot start.

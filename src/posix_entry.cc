@@ -13,8 +13,8 @@
 
 namespace actrep {
 
-int run_on_host(ScanKind scan) {
-  PosixFiles files(drive_root());
+int run_on_host(ScanKind scan, std::string_view first_argument) {
+  PosixFiles files(drive_root(), drive_root_setting(first_argument));
   const std::unique_ptr<Terminal> terminal = Terminal::open_controlling();
   const std::vector<std::string_view> environment = environment_entries();
   const std::unique_ptr<HostThreads> threads = make_host_threads();

@@ -15,7 +15,7 @@
 
 namespace actrep {
 
-int run_on_host(ScanKind scan) {
+int run_on_host(ScanKind scan, std::string_view /*first_argument*/) {
   WindowsFiles files(drive_root());
   const std::unique_ptr<WindowsConsole> console = WindowsConsole::open_process_console();
   const std::vector<std::string_view> environment = environment_entries();

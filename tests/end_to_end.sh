@@ -95,8 +95,31 @@ drive=$scratch/no-such-root
 run
 expect_status 76
 expect_error "Error 76  at pgm-ctr: 167 " \
-  "actrep: cannot open the log: the root of drive C: ($drive) does not exist: check ACTREP_ROOT"
+  "actrep: cannot open the log: the root of drive C: ($drive) does not exist: ACTREP_ROOT is $drive: check ACTREP_ROOT"
 [ -e "$drive" ] && fail "the root was created"
+
+# The usual slips with ACTREP_ROOT are named as such, and the paths shown are absolute: a ~
+# that no shell expanded, quotation marks kept in the value (both relative to the current
+# directory, $scratch), and the drive given as an argument while ACTREP_ROOT is unset.
+new_drive "$scratch/board"
+while IFS='|' read -r name root argument explanation; do
+  case_name="ACTREP_ROOT: $name"
+  if [ "$root" = unset ]; then
+    [ -e /WC30 ] || [ -e /wc30 ] && { echo "SKIP: $case_name: this machine has a /WC30"; continue; }
+    (cd "$scratch" && env -u ACTREP_ROOT setsid -w "$actrep" $argument \
+      >"$scratch/out" 2>"$scratch/err" </dev/null)
+  else
+    (cd "$scratch" && ACTREP_ROOT=$root setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  fi
+  status=$?
+  expect_status 76
+  expect_error "Error 76  at pgm-ctr: 167 " "actrep: cannot open the log: $explanation"
+done <<EOF
+tilde|~/board||the root of drive C: ($scratch/~/board) does not exist: ACTREP_ROOT is ~/board, which begins with ~ that no shell expanded: give the folder in full
+quoted|"$scratch/board"||the root of drive C: ($scratch/"$scratch/board") does not exist: ACTREP_ROOT is "$scratch/board", which holds quotation marks, taken as part of the name: remove them
+unset|unset||the folder C:\\WC30 (/WC30) does not exist: ACTREP_ROOT is unset, so drive C: is /: check ACTREP_ROOT
+unset, the drive as an argument|unset|$scratch/board|the folder C:\\WC30 (/WC30) does not exist: ACTREP_ROOT is unset, so drive C: is /; arguments are ignored ($scratch/board is not taken as the drive): ACTREP_ROOT names the drive
+EOF
 
 case_name="a file where \\wc30 should be"
 drive=$scratch/file-wc30

@@ -50,11 +50,15 @@ for arg in --help -h --version -V; do
   unchanged
 done
 
-case_name="actrep --help with standard output on a full device"
-(ACTREP_ROOT=$drive setsid -w "$actrep" --help >/dev/full 2>"$scratch/err" </dev/null)
-status=$?
-expect_status 1
-unchanged
+# Standard output that cannot take the answer, full or closed: 1, and nothing else done.
+for output in ">/dev/full" ">&-"; do
+  case_name="actrep --help with standard output $output"
+  (ACTREP_ROOT=$drive setsid -w sh -c "exec \"\$0\" --help $output" "$actrep" 2>"$scratch/err" \
+    </dev/null)
+  status=$?
+  expect_status 1
+  unchanged
+done
 
 for arg in --version -V; do
   case_name="actrep-view $arg"

@@ -18,7 +18,8 @@ case_name=$3
 . "$source_dir/tests/lib.sh"
 make_scratch faults
 mounted=""
-trap '[ -n "$mounted" ] && umount "$mounted"; rm -rf "$scratch"' EXIT
+# The mounts made, the last made first, so that each is unmounted before the one it lies on.
+trap 'for m in $mounted; do umount "$m"; done; rm -rf "$scratch"' EXIT
 
 skip() {
   echo "SKIP: $case_name: $*"
@@ -127,7 +128,7 @@ missing-wc30)
   run
   expect_status 76
   expect_error "Error 76  at pgm-ctr: 167 " \
-    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) does not exist"
+    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) does not exist: ACTREP_ROOT is $drive: check ACTREP_ROOT"
   [ -z "$(ls -A "$drive")" ] || fail "something was created: $(ls -A "$drive")"
   ;;
 closed-descriptors)
@@ -373,6 +374,116 @@ unprivileged)
   expect_status 75
   expect_error "Error 75  at pgm-ctr: 167 " \
     "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): Permission denied"
+  case_name="unprivileged, a folder that cannot be listed"
+  # WC30 may be searched but not listed, and the log's name is in lower case: the fault is the
+  # folder's, not that of a log that is not there.
+  chmod 644 "$drive/WC30/ACTIVITY.001"
+  mv "$drive/WC30/ACTIVITY.001" "$drive/WC30/activity.001"
+  chmod 311 "$drive/WC30"
+  run_unprivileged
+  expect_status 75
+  expect_error "Error 75  at pgm-ctr: 167 " \
+    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) cannot be listed, so no name in another case can be found in it: Permission denied"
+  chmod 755 "$drive/WC30"
+  mv "$drive/WC30/activity.001" "$drive/WC30/ACTIVITY.001"
+  case_name="unprivileged, the report a link into a folder that does not exist"
+  ln -s "$scratch/nowhere/HELLO9.BBS" "$drive/$report"
+  run_unprivileged
+  expect_status 76
+  expect_error "Error 76  at pgm-ctr: 192 " \
+    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): No such file or directory"
+  ;;
+two-runs)
+  # Run A is stopped after it emptied the report (its log a FIFO fed by the test); run B, on
+  # another drive whose DISP is the same folder, finds the report locked: 51 at 192, and the
+  # report stays as A left it. A then ends normally with its whole report. A run killed while
+  # it holds the report leaves no lock behind: the next run writes the report.
+  new_drive "$scratch/a"
+  drive_a=$drive
+  rm "$drive_a/WC30/ACTIVITY.001"
+  mkfifo "$drive_a/WC30/ACTIVITY.001" || skip "cannot make a FIFO"
+  new_drive "$scratch/b"
+  rm -r "$drive/WC30/DISP"
+  ln -s "$drive_a/WC30/DISP" "$drive/WC30/DISP"
+  log=$source_dir/examples/drive/WC30/ACTIVITY.001
+  for ending in continued killed; do
+    case_name="two-runs, the first $ending"
+    echo "yesterday" >"$drive_a/$report"
+    (cd "$scratch" && ACTREP_ROOT=$drive_a setsid -w sh -c 'echo $$ >"$1"; exec "$0"' \
+      "$actrep" "$scratch/pid" >"$scratch/out-a" 2>"$scratch/err-a" </dev/null) &
+    runner=$!
+    exec 3>"$drive_a/WC30/ACTIVITY.001"  # waits for A to open its log
+    head -c 1000 "$log" >&3
+    tries=0
+    while [ -s "$drive_a/$report" ] && [ "$tries" -lt 100 ]; do
+      sleep 0.05
+      tries=$((tries + 1))
+    done
+    [ -s "$drive_a/$report" ] && fail "the first run did not empty the report"
+    pid=$(cat "$scratch/pid")
+    kill -STOP "$pid"
+    run
+    expect_status 51
+    expect_error "Error 51  at pgm-ctr: 192 " \
+      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): another program is writing it (it is locked)"
+    [ -s "$drive_a/$report" ] && fail "the second run changed the report"
+    if [ "$ending" = continued ]; then
+      kill -CONT "$pid"
+      tail -c +1001 "$log" >&3
+      exec 3>&-
+      wait "$runner"
+      status=$?
+      expect_status 0
+      expect_report "$expected_report"
+    else
+      kill -KILL "$pid"
+      exec 3>&-
+      wait "$runner"
+      run
+      expect_status 0
+      expect_report "$expected_report"
+    fi
+  done
+  ;;
+report-on-another-disk)
+  # The report on another file system whose inode number is the log's (the first file of two
+  # fresh tmpfs mounts): it is not the log, and the run writes it.
+  mkdir -p "$scratch/drive/WC30"
+  drive=$scratch/drive
+  mount -t tmpfs -o size=1m tmpfs "$drive/WC30" 2>"$scratch/mount-error" ||
+    skip "cannot mount a tmpfs here: $(cat "$scratch/mount-error")"
+  mounted=$drive/WC30
+  cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/WC30/"
+  mkdir "$drive/WC30/DISP"
+  mount -t tmpfs -o size=1m tmpfs "$drive/WC30/DISP" 2>"$scratch/mount-error" ||
+    skip "cannot mount a second tmpfs: $(cat "$scratch/mount-error")"
+  mounted="$drive/WC30/DISP $mounted"
+  echo "yesterday" >"$drive/$report"
+  [ "$(stat -c %i "$drive/$report")" = "$(stat -c %i "$drive/WC30/ACTIVITY.001")" ] ||
+    skip "the two files have different inode numbers here"
+  run
+  expect_status 0
+  expect_report "$expected_report"
+  ;;
+owner)
+  # A report that root creates takes the owner and group of DISP; one that root left behind in
+  # a folder of its own is refused to another account with both accounts named.
+  need_unprivileged
+  new_drive "$scratch/drive"
+  chown nobody:nogroup "$drive/WC30/DISP"
+  run
+  expect_status 0
+  [ "$(stat -c %U:%G "$drive/$report")" = nobody:nogroup ] ||
+    fail "the report root created is $(stat -c %U:%G "$drive/$report")'s"
+  run_unprivileged
+  expect_status 0
+  expect_report "$expected_report"
+  case_name="owner, a report root left"
+  chown root:root "$drive/WC30/DISP" "$drive/$report"
+  run_unprivileged
+  expect_status 75
+  expect_error "Error 75  at pgm-ctr: 192 " \
+    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Permission denied: HELLO9.BBS belongs to root, and this run is nobody's"
   ;;
 *)
   echo "no such case: $case_name"

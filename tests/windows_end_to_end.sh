@@ -182,8 +182,8 @@ hold exclusive "$drive/WC30/DISP/HELLO9.BBS"
 run
 release
 expect_status 51
-expect_windows_reason "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): "
+expect_windows_error "Error 51  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
 
 # A second run while the first writes the report: the first holds it for writing with
@@ -198,8 +198,8 @@ run
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/part-written" || fail "the second run changed the report"
 release
 expect_status 51
-expect_windows_reason "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): "
+expect_windows_error "Error 51  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
 
 case_name="sharing violation: the log held open without sharing"
 new_drive "$scratch/shared-log"
@@ -210,6 +210,56 @@ expect_status 51
 expect_windows_reason "Error 51  at pgm-ctr: 167 " \
   "actrep: cannot open the log $dos_log ($(windows_path "$drive")\\WC30\\ACTIVITY.001): "
 [ -e "$drive/WC30/DISP/HELLO9.BBS" ] && fail "a report was created"
+
+# Two runs at once: run A, on a log long enough to take a while, is stopped (SIGSTOP) once it
+# has emptied the report; run B finds the report held: 51 at 192, and the report stays as A
+# left it. A then ends normally with its whole report. Where A ends before it can be stopped,
+# wine was too quick for the check, which then says so and is left out.
+case_name="two runs at once"
+new_drive "$scratch/two-runs"
+log=$drive/WC30/ACTIVITY.001
+cp "$log" "$scratch/piece"
+while [ "$(wc -c <"$scratch/piece")" -lt 100000000 ]; do
+  cat "$scratch/piece" "$scratch/piece" >"$scratch/longer" && mv "$scratch/longer" "$scratch/piece"
+done
+mv "$scratch/piece" "$log"
+: >"$scratch/expected-two-runs"
+if [ -n "$linux_build" ] && [ -x "$linux_build/actrep" ]; then
+  mkdir -p "$scratch/linux-two-runs/WC30/DISP"
+  ln -s "$log" "$scratch/linux-two-runs/WC30/ACTIVITY.001"
+  (cd "$scratch" && ACTREP_ROOT=$scratch/linux-two-runs setsid -w "$linux_build/actrep" \
+    >/dev/null 2>&1 </dev/null)
+  cp "$scratch/linux-two-runs/WC30/DISP/HELLO9.BBS" "$scratch/expected-two-runs"
+fi
+echo "yesterday" >"$drive/WC30/DISP/HELLO9.BBS"
+(cd "$scratch" && ACTREP_ROOT="Z:$drive" ACTREP_THREADS=1 exec wine "$actrep" \
+  >"$scratch/out-a" 2>"$scratch/err-a" </dev/null) &
+first=$!
+i=0
+while [ -s "$drive/WC30/DISP/HELLO9.BBS" ] && [ $i -lt 500000 ]; do i=$((i + 1)); done
+kill -STOP "$first"
+if [ -s "$drive/WC30/DISP/HELLO9.BBS" ]; then
+  kill -CONT "$first"
+  wait "$first"
+  echo "SKIP: $case_name: the first run was not held before it ended"
+else
+  run
+  expect_status 51
+  expect_windows_error "Error 51  at pgm-ctr: 192 " \
+    "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
+  [ -s "$drive/WC30/DISP/HELLO9.BBS" ] && fail "the second run changed the report"
+  kill -CONT "$first"
+  wait "$first"
+  status=$?
+  expect_status 0
+  if [ -s "$scratch/expected-two-runs" ]; then
+    cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/expected-two-runs" ||
+      fail "the first run's report is not whole"
+  else
+    [ "$(wc -c <"$drive/WC30/DISP/HELLO9.BBS")" -ge 1716 ] || fail "the first run's report is short"
+  fi
+fi
+rm -f "$log"
 
 case_name="the board holds its log open for writing"
 new_drive "$scratch/board"

@@ -57,21 +57,40 @@ inline constexpr std::uint8_t kWriteFault = 10;
 inline constexpr std::uint8_t kReadFault = 11;
 }  // namespace critical_code
 
+// How the sysop chose the host folder that stands for the root of the drive.
+struct DriveRootSetting {
+  enum class Kind : std::uint8_t {
+    not_told,  // the host does not say
+    unset,     // ACTREP_ROOT is unset or empty, so the root is the host's own
+    set,       // ACTREP_ROOT is `value`
+  };
+  Kind kind = Kind::not_told;
+  std::string value;  // ACTREP_ROOT as it was given
+  // The first argument, where it names a folder that exists while ACTREP_ROOT is unset: the
+  // drive given the way many programs take it, which this one does not.
+  std::string ignored_folder;
+  friend bool operator==(const DriveRootSetting&, const DriveRootSetting&) = default;
+};
+
 // What the host knows of its last call that failed (or, for a write, took fewer bytes than it
 // was given), in words for the sysop: the error exit shows it below the error message.
 struct HostFailure {
   enum class Kind : std::uint8_t {
-    none,            // the host knows nothing more than the status it returned
-    call_failed,     // the call itself failed: `path` is the host file, `reason` why
-    missing_folder,  // the folder `folder` of the name does not exist (`path` was tried)
-    not_a_folder,    // `folder` (host `path`) is a file where the name needs a folder
-    missing_root,    // the host folder `path` that stands for the root of the drive is missing
-    broken_link,     // the folder `folder` (host `path`) is a symbolic link that leads nowhere
+    none,             // the host knows nothing more than the status it returned
+    call_failed,      // the call itself failed: `path` is the host file, `reason` why
+    missing_folder,   // the folder `folder` of the name does not exist (`path` was tried)
+    not_a_folder,     // `folder` (host `path`) is a file where the name needs a folder
+    missing_root,     // the host folder `path` that stands for the root of the drive is missing
+    broken_link,      // the folder `folder` (host `path`) is a symbolic link that leads nowhere
+    unlisted_folder,  // `folder` (host `path`) cannot be listed to find the name in any case
   };
   Kind kind = Kind::none;
   std::string folder;  // the folder's DOS name, such as "\WC30" ("\" for the root)
   std::string path;    // the host path tried; empty when the host has none to show
   std::string reason;  // the host's own words, such as "No such file or directory"
+  // For a failure that a wrong root of the drive would explain (the root itself, or a folder
+  // right under it, missing or a file): how the sysop chose the root.
+  DriveRootSetting root_setting = {};
   friend bool operator==(const HostFailure&, const HostFailure&) = default;
 };
 

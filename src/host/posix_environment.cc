@@ -1,6 +1,8 @@
-#include "host/environment.h"
+#include <sys/stat.h>
 
 #include <cstdlib>
+
+#include "host/environment.h"
 
 extern char** environ;
 
@@ -10,6 +12,19 @@ std::string drive_root() {
   const char* root = std::getenv("ACTREP_ROOT");
   if (root == nullptr || *root == '\0') return "/";
   return root;
+}
+
+DriveRootSetting drive_root_setting(std::string_view first_argument) {
+  const char* root = std::getenv("ACTREP_ROOT");
+  if (root != nullptr && *root != '\0') return {DriveRootSetting::Kind::set, root, {}};
+  DriveRootSetting setting{DriveRootSetting::Kind::unset, {}, {}};
+  struct stat st;
+  const std::string argument(first_argument);
+  if (!argument.empty() && !argument.starts_with('-') && ::stat(argument.c_str(), &st) == 0 &&
+      S_ISDIR(st.st_mode)) {
+    setting.ignored_folder = argument;
+  }
+  return setting;
 }
 
 std::vector<std::string_view> environment_entries() {

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,8 +42,11 @@ struct CloseDirectory {
 };
 
 // Finds the entry of `dir` that the upper-cased `part` names. Returns 0 and sets `*found`, or
-// returns the errno of the failure (ENOENT when no entry matches).
-int find_entry(const std::string& dir, const std::string& part, std::string* found) {
+// returns the errno of the failure (ENOENT when no entry matches), with `*unlisted` set when
+// the failure is that `dir` may be searched but not listed.
+int find_entry(const std::string& dir, const std::string& part, std::string* found,
+               bool* unlisted) {
+  *unlisted = false;
   struct stat st;
   if (::lstat(join(dir, part).c_str(), &st) == 0) {
     *found = part;
@@ -49,7 +54,10 @@ int find_entry(const std::string& dir, const std::string& part, std::string* fou
   }
   if (errno != ENOENT) return errno;
   const std::unique_ptr<DIR, CloseDirectory> stream(::opendir(dir.c_str()));
-  if (stream == nullptr) return errno;
+  if (stream == nullptr) {
+    *unlisted = errno == EACCES || errno == EPERM;
+    return errno;
+  }
   bool any = false;
   while (const dirent* entry = ::readdir(stream.get())) {
     std::string_view name = entry->d_name;
@@ -85,6 +93,44 @@ std::string dos_folder(const std::vector<std::string>& parts, std::size_t count)
   for (std::size_t k = 0; k < count; ++k) folder.append(1, '\\').append(parts[k]);
   if (folder.empty()) folder.assign(1, '\\');
   return folder;
+}
+
+// The name of the account `uid`, or its number where the host knows no name for it.
+std::string account_name(uid_t uid) {
+  std::vector<char> buffer(1024);
+  passwd entry;
+  passwd* found = nullptr;
+  while (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+         buffer.size() < (1u << 20)) {
+    buffer.resize(buffer.size() * 2);
+  }
+  return found != nullptr ? std::string(found->pw_name) : "the account " + std::to_string(uid);
+}
+
+// The folder that holds the host file `path`.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Takes the lock that a run holds on its report while it writes it: exclusive, on the whole
+// file, and advisory, so that only another run of actrep (or a program that asks the same way)
+// is kept out. It belongs to the open file, not to the process, and the kernel drops it when
+// the descriptor closes, also when the process dies: a killed run never blocks the next one.
+// Returns 0, or the errno of the failure (EAGAIN or EWOULDBLOCK when another holds it).
+int lock_for_writing(int fd) {
+#ifdef F_OFD_SETLK
+  struct flock whole = {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  whole.l_start = 0;
+  whole.l_len = 0;  // to the end, however far it grows
+  if (retry_interrupted([&] { return ::fcntl(fd, F_OFD_SETLK, &whole); }) == 0) return 0;
+#else
+  if (retry_interrupted([&] { return ::flock(fd, LOCK_EX | LOCK_NB); }) == 0) return 0;
+#endif
+  return errno;
 }
 
 }  // namespace
@@ -124,7 +170,26 @@ HostStatus status_for_errno(int err, FileDirection direction) {
   }
 }
 
-PosixFiles::PosixFiles(std::string root) : root_(root.empty() ? "/" : std::move(root)) {}
+PosixFiles::PosixFiles(std::string root, DriveRootSetting setting)
+    : root_(root.empty() ? "/" : std::move(root)), root_setting_(std::move(setting)) {
+  if (root_.front() != '/') {
+    // Without a current directory (removed, or not searchable) the root stays relative.
+    std::vector<char> here(4096);
+    while (::getcwd(here.data(), here.size()) == nullptr && errno == ERANGE &&
+           here.size() < (1u << 20)) {
+      here.resize(here.size() * 2);
+    }
+    if (here[0] == '/') root_ = join(here.data(), root_);
+  }
+}
+
+void PosixFiles::note_root_setting() const {
+  keep_failure(last_failure_, [&] {
+    HostFailure noted = last_failure_;
+    noted.root_setting = root_setting_;
+    return noted;
+  });
+}
 
 std::string_view PosixFiles::path_of(HostHandle handle) const {
   for (const OpenFile& file : open_) {
@@ -159,6 +224,7 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
       keep_failure(last_failure_, [&] {
         return HostFailure{Kind::missing_root, "\\", dir, std::strerror(ENOENT)};
       });
+      note_root_setting();
       return path_not_found;
     }
   }
@@ -167,12 +233,14 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
       return HostFailure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
                          std::strerror(err)};
     });
+    if (i == 0) note_root_setting();
     return path_not_found;
   }
   if (err == ENOTDIR) {
     keep_failure(last_failure_, [&] {
       return HostFailure{Kind::not_a_folder, dos_folder(parts, i), dir, {}};
     });
+    if (i == 0) note_root_setting();
     return path_not_found;
   }
   return fail_call(err, FileDirection::reading, join(dir, parts[i]));
@@ -196,11 +264,21 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, boo
   for (std::size_t i = 0; i < kept.size(); ++i) {
     const bool last = i + 1 == kept.size();
     std::string found;
-    const int err = find_entry(current, kept[i], &found);
+    bool unlisted = false;
+    const int err = find_entry(current, kept[i], &found, &unlisted);
     if (err == ENOENT && last) {
       *path = join(current, kept[i]);
       *exists = false;
       return HostStatus::success();
+    }
+    if (unlisted) {
+      // The name as given is not there, and the folder cannot be read for it in another case:
+      // the fault is the folder's, not that of a file that may well be there.
+      keep_failure(last_failure_, [&] {
+        return HostFailure{HostFailure::Kind::unlisted_folder, dos_folder(kept, i), current,
+                           std::strerror(err)};
+      });
+      return status_for_errno(err, FileDirection::reading);
     }
     if (err != 0) return fail_lookup(err, kept, i, current);
     current = join(current, found);
@@ -302,6 +380,17 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
         return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
                       "it is a symbolic link, which root does not write through");
       }
+      struct stat st;
+      if ((err == EACCES || err == EPERM) && !created && ::stat(path.c_str(), &st) == 0 &&
+          st.st_uid != ::geteuid()) {
+        // Most often a report that a run by hand as another account (root) left behind: say
+        // whose it is, so that the sysop knows whose it must become.
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        const std::string reason = std::string(std::strerror(err)) + ": " + name + " belongs to " +
+                                   account_name(st.st_uid) + ", and this run is " +
+                                   account_name(::geteuid()) + "'s";
+        return refuse(status_for_errno(err, FileDirection::writing), path, reason.c_str());
+      }
       const HostStatus status = fail_call(err, FileDirection::writing, path);
       return err == ENOENT ? HostStatus::dos(dos_code::kPathNotFound) : status;
     }
@@ -325,6 +414,26 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
                            "it is the same file as " + being_read->path + ", which is being read"};
       });
       return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
+    }
+    if (const int err = lock_for_writing(fd); err != 0) {
+      if (err == EAGAIN || err == EWOULDBLOCK || err == EACCES) {
+        // Another run writes the report now: this one changes nothing of it.
+        return close_with(fd, refuse(HostStatus::dos(dos_code::kSharingViolation), path,
+                                     "another program is writing it (it is locked)"));
+      }
+      // A file system that keeps no locks (some network ones), or a device: the run writes
+      // as it did before locks were taken, rather than never.
+    }
+    if (created && as_root) {
+      // A report that root creates takes the owner and group of its folder, whose account
+      // could replace the file anyway: a first run by hand as root then leaves no file that
+      // the board's own account may not write. (Where the file system keeps no owners, the
+      // file stays as it was made.)
+      struct stat folder;
+      if (::stat(folder_of(path).c_str(), &folder) == 0 &&
+          (folder.st_uid != st.st_uid || folder.st_gid != st.st_gid)) {
+        [[maybe_unused]] const int changed = ::fchown(fd, folder.st_uid, folder.st_gid);
+      }
     }
     if (created && (st.st_mode & S_IWUSR) == 0) {
       // A strict umask took every write bit: a file created with normal attributes is not

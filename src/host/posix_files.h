@@ -37,8 +37,10 @@ HostStatus status_for_errno(int err, FileDirection direction);
 
 class PosixFiles final : public HostFiles {
  public:
-  // `root` is the host directory that stands for the root of the drive.
-  explicit PosixFiles(std::string root);
+  // `root` is the host directory that stands for the root of the drive, `setting` how the
+  // sysop chose it. A relative root is taken from the current directory, once, so that every
+  // host path the run shows is absolute.
+  explicit PosixFiles(std::string root, DriveRootSetting setting = {});
 
   HostStatus open_existing(std::string_view dos_name, HostHandle* handle) override;
   HostStatus create(std::string_view dos_name, HostHandle* handle) override;
@@ -78,7 +80,11 @@ class PosixFiles final : public HostFiles {
   HostStatus fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
                          const std::string& dir) const;
 
+  // Tells, in a failure that a wrong root would explain, how the root was chosen.
+  void note_root_setting() const;
+
   std::string root_;
+  DriveRootSetting root_setting_;
   std::vector<OpenFile> open_;  // the handles open, each with its host path
   mutable HostFailure last_failure_;
 };

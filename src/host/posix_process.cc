@@ -10,12 +10,15 @@
 #include <csignal>
 
 #include "host/posix_retry.h"
+#include "host/process.h"
 
 namespace actrep {
 
-void prepare_process() {
+bool prepare_process() {
+  bool output_closed = false;
   for (int fd = 0; fd <= 2; ++fd) {
     if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == 1) output_closed = true;
     // open() takes the lowest free number, which is `fd` itself.
     const int opened = retry_interrupted([] { return ::open("/dev/null", O_RDWR | O_NOCTTY); });
     if (opened != fd && opened >= 0) ::close(opened);
@@ -30,6 +33,7 @@ void prepare_process() {
   // others' again.
   ::mallopt(M_ARENA_MAX, 1);
 #endif
+  return output_closed;
 }
 
 void write_error_output(std::string_view text) {

@@ -313,12 +313,20 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
     // that the run reads, nor a read-only one. A folder of that name fails here with access
     // denied, and so does a file with the read-only attribute, except where the file system
     // lets an administrator write it (wine run as root): that file is refused below.
+    // No write sharing, from here until the close: a second run at the same time finds the
+    // report held and changes nothing of it.
     HANDLE h = ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
       if (lookup_error(error)) return fail_lookup(error, WindowsFileCall::create, dos_name, path);
       if (error == ERROR_ACCESS_DENIED) return fail_create_denied(error, path);
+      if (error == ERROR_SHARING_VIOLATION) {
+        // Another run that writes the report holds it without write sharing, from before it
+        // is emptied until it is closed.
+        return refuse(status_for_windows_error(error, WindowsFileCall::create), path,
+                      "another program has it open, such as another run that is writing it");
+      }
       return fail_call(error, WindowsFileCall::create, path);
     }
     const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;

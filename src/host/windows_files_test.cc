@@ -44,6 +44,17 @@ TEST(WindowsErrors, BecomeTheErrorNumbersOfTheSameDosCodes) {
       {ERROR_IO_DEVICE, C::read, 72},
       {ERROR_USER_MAPPED_FILE, C::create, 51},
       {ERROR_NO_SYSTEM_RESOURCES, C::open, 7},
+      {ERROR_NOT_ENOUGH_QUOTA, C::read, 7},
+      {ERROR_DEVICE_NOT_CONNECTED, C::open, 71},  // a drive that went away: not ready
+      {ERROR_DISK_OPERATION_FAILED, C::read, 72},
+      {ERROR_DISK_OPERATION_FAILED, C::write, 72},
+      {ERROR_FILE_CORRUPT, C::read, 72},  // data errors
+      {ERROR_DISK_CORRUPT, C::open, 72},
+      {ERROR_CANT_RESOLVE_FILENAME, C::open, 76},  // too many levels of links
+      {ERROR_INVALID_NAME, C::open, 76},
+      {ERROR_BAD_PATHNAME, C::create, 76},
+      {1295, C::create, 75},  // the disk quota, for a new directory entry
+      {ERROR_DELETE_PENDING, C::create, 75},
       {12345, C::open, 51},
   };
   for (const Case& c : cases) {
@@ -277,6 +288,29 @@ TEST_F(WindowsFilesTest, AReportHeldWithoutSharingIsASharingConflict) {
   EXPECT_EQ(error_number_of_host_status(files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)), 51);
   ::CloseHandle(other);
   EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "shown to a caller");
+}
+
+// Two runs at once: the second finds the report held by the first from its create until its
+// close, gets 51 with the reason, and changes nothing of what the first wrote.
+TEST_F(WindowsFilesTest, AReportBeingWrittenIsHeldUntilItIsClosed) {
+  put("WC30/DISP/HELLO9.BBS", "yesterday's report");
+  WindowsFiles first(root_.string());
+  WindowsFiles second(root_.string());
+  HostHandle writing;
+  ASSERT_TRUE(first.create("\\WC30\\DISP\\HELLO9.BBS", &writing).ok());
+  std::size_t put_bytes = 0;
+  ASSERT_TRUE(first.write(writing, "half", 4, &put_bytes).ok());
+  HostHandle refused;
+  EXPECT_EQ(error_number_of_host_status(second.create("\\WC30\\DISP\\HELLO9.BBS", &refused)), 51);
+  EXPECT_EQ(second.last_failure().reason,
+            "another program has it open, such as another run that is writing it");
+  ASSERT_TRUE(first.write(writing, " and whole", 10, &put_bytes).ok());
+  ASSERT_TRUE(first.close(writing).ok());
+  EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "half and whole");
+  HostHandle next;
+  ASSERT_TRUE(second.create("\\WC30\\DISP\\HELLO9.BBS", &next).ok());
+  EXPECT_EQ(second.last_failure(), HostFailure{});
+  EXPECT_TRUE(second.close(next).ok());
 }
 
 TEST_F(WindowsFilesTest, TheReportIsNeverTheLog) {

@@ -29,18 +29,21 @@ void write_bytes(HANDLE handle, std::string_view bytes) {
 
 }  // namespace
 
-void prepare_process() {
+bool prepare_process() {
+  bool output_closed = false;
   // A drive that is not ready, or a disk that fails, is an error of the call that met it, as
   // DOS's critical-error handler answered "Fail"; no box waits for an answer.
   ::SetErrorMode(::GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   for (const DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE}) {
     if (names_something(::GetStdHandle(which))) continue;
+    if (which == STD_OUTPUT_HANDLE) output_closed = true;
     HANDLE null_device =
         ::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                       nullptr, OPEN_EXISTING, 0, nullptr);
     // Without the NUL device the handle is none at all, which nothing of the run can become.
     ::SetStdHandle(which, null_device != INVALID_HANDLE_VALUE ? null_device : nullptr);
   }
+  return output_closed;
 }
 
 void write_error_output(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
@@ -320,6 +321,11 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   counts = joined;
 }
 
+// The room held for the scan on one thread during a scan in parts: more than that scan's own
+// buffers, since the heap grows by more than a block at a time (or by 1 MiB at once where it
+// cannot grow in place).
+constexpr std::size_t kRoomForOneThread = std::size_t{1} << 20;
+
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
                     const ScanSettings& settings) {
   ItemReader& reader = channels.reader(number, at);
@@ -328,6 +334,22 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   if (settings.threads <= 1 || settings.host_threads == nullptr || !file ||
       reader.position() != 0 || !file->files.size(file->handle, &size).ok() ||
       size < settings.min_size_for_threads) {
+    scan_log(settings.kind, reader, counts, {}, at, settings.level);
+    return;
+  }
+  // Room for the scan on one thread that follows a scan in parts that ran out of memory: the
+  // parts' buffers, freed in another order than they were taken, leave the heap so that the
+  // scan on one thread would need more than it needs as the run's only scan, and under a limit
+  // on the address space that a run on one thread just fits it would fail. The room is address
+  // space only (its pages are never touched), held while the parts are scanned and given back
+  // before the scan on one thread; where even it cannot be had, the log is scanned on one
+  // thread at once.
+  // (operator new called by name: a new-expression whose memory is never used may be left out.)
+  struct GiveBack {
+    void operator()(void* room) const { ::operator delete(room); }
+  };
+  std::unique_ptr<void, GiveBack> room(::operator new(kRoomForOneThread, std::nothrow));
+  if (!room) {
     scan_log(settings.kind, reader, counts, {}, at, settings.level);
     return;
   }
@@ -349,6 +371,7 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   // the reader the channel holds. The channel's reader still stands at the start of the data:
   // the scan on one thread needs no more memory than a run on one thread, and fails as that
   // run would.
+  room.reset();
   scan_log(settings.kind, reader, counts, {}, at, settings.level);
 }
 

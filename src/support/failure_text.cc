@@ -49,6 +49,38 @@ std::string in_parentheses(std::string_view path) {
   return path.empty() ? std::string() : " (" + std::string(path) + ")";
 }
 
+// What the sysop should check when the root of the drive, or a folder right under it, is not
+// what it should be: how the root was chosen, and what of that is a common slip.
+std::string root_advice(const DriveRootSetting& setting) {
+  using Kind = DriveRootSetting::Kind;
+  switch (setting.kind) {
+    case Kind::not_told:
+      return ": check ACTREP_ROOT";
+    case Kind::unset: {
+      std::string text = ": ACTREP_ROOT is unset, so drive C: is /";
+      if (!setting.ignored_folder.empty()) {
+        text += "; arguments are ignored (" + setting.ignored_folder +
+                " is not taken as the drive): ACTREP_ROOT names the drive";
+      } else {
+        text += ": check ACTREP_ROOT";
+      }
+      return text;
+    }
+    case Kind::set: {
+      std::string text = ": ACTREP_ROOT is " + setting.value;
+      if (setting.value.starts_with('~')) {
+        text += ", which begins with ~ that no shell expanded: give the folder in full";
+      } else if (setting.value.find_first_of("\"'") != std::string::npos) {
+        text += ", which holds quotation marks, taken as part of the name: remove them";
+      } else {
+        text += ": check ACTREP_ROOT";
+      }
+      return text;
+    }
+  }
+  return ": check ACTREP_ROOT";
+}
+
 }  // namespace
 
 std::string_view error_reason(ErrorNumber number) {
@@ -84,16 +116,26 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
              (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason);
     case Kind::missing_folder:
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
-             " does not exist";
+             " does not exist" +
+             (failure.root_setting.kind != DriveRootSetting::Kind::not_told
+                  ? root_advice(failure.root_setting)
+                  : "");
     case Kind::not_a_folder:
       return text + ": " + with_drive(failure.folder) + in_parentheses(failure.path) +
-             " is not a folder" + (failure.folder == "\\" ? ": check ACTREP_ROOT" : "");
+             " is not a folder" +
+             (failure.folder == "\\" ||
+                      failure.root_setting.kind != DriveRootSetting::Kind::not_told
+                  ? root_advice(failure.root_setting)
+                  : "");
     case Kind::broken_link:
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " is a link that leads nowhere";
+    case Kind::unlisted_folder:
+      return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
+             " cannot be listed, so no name in another case can be found in it: " + failure.reason;
     case Kind::missing_root:
-      return text + ": the root of drive C:" + in_parentheses(failure.path) +
-             " does not exist: check ACTREP_ROOT";
+      return text + ": the root of drive C:" + in_parentheses(failure.path) + " does not exist" +
+             root_advice(failure.root_setting);
   }
   return text + ": " + std::string(error_reason(number));
 }
