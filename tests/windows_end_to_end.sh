@@ -87,20 +87,37 @@ case_name="ACTREP_ROOT names a folder that does not exist"
 run_on_root "Z:$scratch/nowhere"
 expect_status 76
 expect_windows_error "Error 76  at pgm-ctr: 167 " \
-  "actrep: cannot open the log: the root of drive C: ($(windows_path "$scratch/nowhere")) does not exist: check ACTREP_ROOT"
+  "actrep: cannot open the log: the root of drive C: ($(windows_path "$scratch/nowhere")) does not exist: ACTREP_ROOT is Z:$scratch/nowhere: check ACTREP_ROOT"
+
+case_name="ACTREP_ROOT in quotation marks"
+run_on_root "\"Z:$drive\""
+expect_status 76
+case $(sed -n 2p "$scratch/err") in
+"actrep: cannot open the log: the root of drive C: ("*") does not exist: ACTREP_ROOT is \"Z:$drive\", which holds quotation marks, taken as part of the name: remove them$(printf '\r')") ;;
+*) fail "standard error: $(cat "$scratch/err")" ;;
+esac
 
 case_name="ACTREP_ROOT names a file"
 run_on_root "Z:$source_dir/examples/drive/WC30/ACTIVITY.001"
 expect_status 76
 expect_windows_error "Error 76  at pgm-ctr: 167 " \
-  "actrep: cannot open the log: C:\\ ($(windows_path "$source_dir/examples/drive/WC30/ACTIVITY.001")) is not a folder: check ACTREP_ROOT"
+  "actrep: cannot open the log: C:\\ ($(windows_path "$source_dir/examples/drive/WC30/ACTIVITY.001")) is not a folder: ACTREP_ROOT is Z:$source_dir/examples/drive/WC30/ACTIVITY.001: check ACTREP_ROOT"
 
 case_name="no \\WC30 under the root"
 mkdir -p "$scratch/empty-root"
 run_on_root "Z:$scratch/empty-root"
 expect_status 76
 expect_windows_error "Error 76  at pgm-ctr: 167 " \
-  "actrep: cannot open the log: the folder C:\\WC30 ($(windows_path "$scratch/empty-root")\\WC30) does not exist"
+  "actrep: cannot open the log: the folder C:\\WC30 ($(windows_path "$scratch/empty-root")\\WC30) does not exist: ACTREP_ROOT is Z:$scratch/empty-root: check ACTREP_ROOT"
+
+# Unset, drive C: is the root of the current drive (Z:\ under wine, from the scratch folder); a
+# folder given as an argument is named as what it is not.
+case_name="ACTREP_ROOT unset, the drive given as an argument"
+(cd "$scratch" && env -u ACTREP_ROOT wine "$actrep" "Z:$drive" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the folder C:\\WC30 (Z:\\WC30) does not exist: ACTREP_ROOT is unset, so drive C: is Z:\\; arguments are ignored (Z:$drive is not taken as the drive): ACTREP_ROOT names the drive"
 
 case_name="\\WC30 is a file"
 mkdir -p "$scratch/file-root"

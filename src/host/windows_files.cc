@@ -135,7 +135,8 @@ std::string shown_path(std::wstring_view path) {
   return narrow(path);
 }
 
-WindowsFiles::WindowsFiles(std::string_view root) {
+WindowsFiles::WindowsFiles(std::string_view root, DriveRootSetting setting)
+    : root_setting_(std::move(setting)) {
   std::wstring wide = widen(root.empty() ? std::string_view("\\") : root);
   std::wstring full(MAX_PATH, L'\0');
   DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -229,24 +230,36 @@ HostStatus WindowsFiles::fail_lookup(std::uint32_t code, WindowsFileCall call,
                                      std::string_view dos_name, const std::wstring& path) {
   using Kind = HostFailure::Kind;
   keep_failure(last_failure_, [&] {
+    // The root of a volume or a share is asked about with its backslash, without which it is
+    // no name of a folder: \\?\C: is none.
+    const bool volume_root =
+        root_.ends_with(L':') || (root_.starts_with(L"\\\\?\\UNC\\") &&
+                                  std::count(root_.begin() + 8, root_.end(), L'\\') == 1);
     // From the root down, the first part that is missing or is no folder is at fault; nothing
     // of the name is found when the root itself is wrong, and that is said rather than
     // blaming the name's first folder.
     const std::vector<std::string_view> parts = dos_parts(dos_name);
     std::wstring current = root_;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      const DWORD attributes = ::GetFileAttributesW(current.c_str());
+      const DWORD attributes =
+          ::GetFileAttributesW((i == 0 && volume_root ? current + L'\\' : current).c_str());
       if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         if (!lookup_error(error)) {
           return HostFailure{Kind::call_failed, {}, shown_path(current), windows_reason(error)};
         }
-        if (i == 0) return HostFailure{Kind::missing_root, "\\", shown_path(current), {}};
+        if (i == 0) {
+          return HostFailure{Kind::missing_root, "\\", shown_path(current), {}, root_setting_};
+        }
         return HostFailure{Kind::missing_folder, dos_folder(parts, i), shown_path(current),
-                           windows_reason(error)};
+                           windows_reason(error), i == 1 ? root_setting_ : DriveRootSetting{}};
       }
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        return HostFailure{Kind::not_a_folder, dos_folder(parts, i), shown_path(current), {}};
+        return HostFailure{Kind::not_a_folder,
+                           dos_folder(parts, i),
+                           shown_path(current),
+                           {},
+                           i == 0 ? root_setting_ : DriveRootSetting{}};
       }
       current += L'\\';
       current += widen(parts[i]);

@@ -12,7 +12,8 @@
 // A failure is kept for last_failure() as the POSIX host keeps it: the host path that was tried
 // and Windows' own words for it (in the user's language), or the folder of the path that is
 // missing or is a file, the root of the drive that is missing, a report that has the read-only
-// attribute or is the log under another name.
+// attribute or is the log under another name. Where a wrong root would explain the failure (the
+// root itself, or the folder right under it), how the root was chosen goes with it.
 #ifndef ACTREP_HOST_WINDOWS_FILES_H_
 #define ACTREP_HOST_WINDOWS_FILES_H_
 
@@ -42,9 +43,9 @@ std::string shown_path(std::wstring_view path);
 
 class WindowsFiles final : public HostFiles {
  public:
-  // `root` (UTF-8) is the folder that stands for the root of the drive; a relative one is
-  // taken from the current directory once, here.
-  explicit WindowsFiles(std::string_view root);
+  // `root` (UTF-8) is the folder that stands for the root of the drive, `setting` how the sysop
+  // chose it; a relative root is taken from the current directory once, here.
+  explicit WindowsFiles(std::string_view root, DriveRootSetting setting = {});
   ~WindowsFiles() override;
   WindowsFiles(const WindowsFiles&) = delete;
   WindowsFiles& operator=(const WindowsFiles&) = delete;
@@ -109,6 +110,7 @@ class WindowsFiles final : public HostFiles {
   HostStatus fail_create_denied(std::uint32_t code, const std::wstring& path);
 
   std::wstring root_;
+  DriveRootSetting root_setting_;
   std::vector<OpenFile> files_;  // HostHandle n is files_[n]
   HostFailure last_failure_;
 };

@@ -236,27 +236,45 @@ TEST_F(WindowsFilesTest, FailuresOfOpeningAndCreatingAreKeptWithTheirHostPaths) 
   EXPECT_TRUE(files.close(log).ok());
 }
 
-// A root that is missing, or is a file, is the fault: not the name's first folder.
+// A root that is missing, or is a file, is the fault: not the name's first folder. How the
+// root was chosen goes with a failure that a wrong root explains, and with no other.
 TEST_F(WindowsFilesTest, AWrongRootIsToldAsSuch) {
   put("FILE", "not a folder");
+  put("EMPTY/README", "");
+  put("NO-DISP/WC30/ACTIVITY.001", "log");
+  using Kind = HostFailure::Kind;
   struct Case {
-    const char* root;
-    HostFailure::Kind kind;
+    const char* root;  // under the test's folder, or as it stands where it is quoted
+    const char* dos_name;
+    Kind kind;
+    const char* folder;
+    bool told_how_chosen;
   };
-  for (const Case& c : {Case{"NOWHERE", HostFailure::Kind::missing_root},
-                        Case{"FILE", HostFailure::Kind::not_a_folder},
-                        Case{"\"C:\\My Board\\C\"", HostFailure::Kind::missing_root}}) {
-    WindowsFiles files(c.root[0] == '"' ? std::string(c.root) : (root_ / c.root).string());
-    for (const bool create : {false, true}) {
-      HostHandle handle = -1;
-      const HostStatus status = create ? files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)
-                                       : files.open_existing("\\WC30\\ACTIVITY.001", &handle);
-      EXPECT_EQ(error_number_of_host_status(status), 76) << c.root << ", " << create;
-      const HostFailure failure = files.last_failure();
-      EXPECT_EQ(failure.kind, c.kind) << c.root << ", " << create;
-      EXPECT_EQ(failure.folder, "\\") << c.root;
-      EXPECT_EQ(failure.path, shown_path(files.root())) << c.root;
-    }
+  const Case cases[] = {
+      {"NOWHERE", "\\WC30\\ACTIVITY.001", Kind::missing_root, "\\", true},
+      {"NOWHERE", "\\WC30\\DISP\\HELLO9.BBS", Kind::missing_root, "\\", true},
+      {"FILE", "\\WC30\\ACTIVITY.001", Kind::not_a_folder, "\\", true},
+      {"FILE", "\\WC30\\DISP\\HELLO9.BBS", Kind::not_a_folder, "\\", true},
+      {"\"C:\\My Board\\C\"", "\\WC30\\ACTIVITY.001", Kind::missing_root, "\\", true},
+      {"EMPTY", "\\WC30\\ACTIVITY.001", Kind::missing_folder, "\\WC30", true},
+      {"NO-DISP", "\\WC30\\DISP\\HELLO9.BBS", Kind::missing_folder, "\\WC30\\DISP", false},
+  };
+  for (const Case& c : cases) {
+    const std::string root = c.root[0] == '"' ? std::string(c.root) : (root_ / c.root).string();
+    const DriveRootSetting setting{DriveRootSetting::Kind::set, root, {}};
+    WindowsFiles files(root, setting);
+    HostHandle handle = -1;
+    const bool create = std::string_view(c.dos_name).ends_with(".BBS");
+    const HostStatus status =
+        create ? files.create(c.dos_name, &handle) : files.open_existing(c.dos_name, &handle);
+    EXPECT_EQ(error_number_of_host_status(status), 76) << c.root << ", " << c.dos_name;
+    const HostFailure failure = files.last_failure();
+    EXPECT_EQ(failure.kind, c.kind) << c.root << ", " << c.dos_name;
+    EXPECT_EQ(failure.folder, c.folder) << c.root << ", " << c.dos_name;
+    const std::string under = std::string(c.folder) == "\\" ? "" : c.folder;
+    EXPECT_EQ(failure.path, shown_path(files.root()) + under) << c.root << ", " << c.dos_name;
+    EXPECT_EQ(failure.root_setting, c.told_how_chosen ? setting : DriveRootSetting{})
+        << c.root << ", " << c.dos_name;
   }
 }
 
