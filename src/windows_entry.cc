@@ -15,8 +15,8 @@
 
 namespace actrep {
 
-int run_on_host(ScanKind scan, std::string_view /*first_argument*/) {
-  WindowsFiles files(drive_root());
+int run_on_host(ScanKind scan, std::string_view first_argument) {
+  WindowsFiles files(drive_root(), drive_root_setting(first_argument));
   const std::unique_ptr<WindowsConsole> console = WindowsConsole::open_process_console();
   const std::vector<std::string_view> environment = environment_entries();
   const std::unique_ptr<HostThreads> threads = make_host_threads();

@@ -1,7 +1,7 @@
 #!/bin/sh
 # The Windows console under wine, which gives a program a console only when it is started from
 # a terminal: the console's own tests in a tmux pane, and what a person sees of actrep.exe
-# there. Skips (77) without tmux.
+# there, of the nightly task's script and of actrep-view.exe. Skips (77) without tmux.
 # Usage: windows_console.sh ACTREP_TESTS_EXE ACTREP_EXE SOURCE_DIR
 set -u
 tests_exe=$1
@@ -66,6 +66,23 @@ in_pane "ACTREP_ROOT='$drive' wine '$actrep'"
 [ "$status" = 53 ] || fail "status $status"
 [ "$(grep -c '^Error 53  at pgm-ctr: 167' "$scratch/pane")" -eq 1 ] || fail "pane: $(cat "$scratch/pane")"
 
+# The nightly task's script in a console, as a scheduled cmd.exe has one: the message is drawn
+# there and also kept in actrep-nightly.log, after which the console's code page is the one
+# the script found. The script's ACTREP_ROOT names this run's drive.
+case_name="the nightly task's script in a console"
+mkdir -p "$scratch/task"
+cp "$actrep" "$scratch/task/"
+sed "s|^set \"ACTREP_ROOT=.*\"|set \"ACTREP_ROOT=Z:$drive\"|" \
+  "$source_dir/contrib/actrep-nightly.cmd" >"$scratch/task/actrep-nightly.cmd"
+grep -q "^set \"ACTREP_ROOT=Z:/" "$scratch/task/actrep-nightly.cmd" || fail "no ACTREP_ROOT set"
+in_pane "wine cmd /c 'chcp 850 >nul & Z:$scratch/task/actrep-nightly.cmd & chcp'"
+[ "$(grep -c '^Error 53  at pgm-ctr: 167' "$scratch/pane")" -eq 1 ] || fail "pane: $(cat "$scratch/pane")"
+grep -q '^Active code page: 850' "$scratch/pane" || fail "the code page after: $(cat "$scratch/pane")"
+sed -n 1p "$scratch/task/actrep-nightly.log" | grep -q '^Error 53  at pgm-ctr: 167 ' ||
+  fail "the task's log: $(cat "$scratch/task/actrep-nightly.log")"
+sed -n 3p "$scratch/task/actrep-nightly.log" | grep -q ' exit status 53' ||
+  fail "the task's log: $(cat "$scratch/task/actrep-nightly.log")"
+
 case_name="a normal run leaves the window blank"
 new_drive "$scratch/normal"
 in_pane "printf 'before\n'; ACTREP_ROOT='$drive' wine '$actrep' 2>$scratch/err"
@@ -74,5 +91,13 @@ in_pane "printf 'before\n'; ACTREP_ROOT='$drive' wine '$actrep' 2>$scratch/err"
 grep -q '[^ ]' "$scratch/pane" && fail "pane not blank: $(cat "$scratch/pane")"
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$source_dir/tests/data/example_report.bbs" ||
   fail "report differs"
+
+# wine's console takes the virtual-terminal mode and shows the sequences as text: the viewer
+# finds that out, as actrep.exe does, and writes the plain text there.
+case_name="actrep-view.exe in a console that shows sequences as text"
+in_pane "wine '$(dirname "$actrep")/actrep-view.exe' --bbs Owl 'Z:$source_dir/tests/data/example_report.bbs'"
+[ "$status" = 0 ] || fail "status $status"
+grep -q '\[0;' "$scratch/pane" && fail "sequences shown as text: $(cat "$scratch/pane")"
+grep -q '^BBS Name : Owl  ' "$scratch/pane" || fail "pane: $(cat "$scratch/pane")"
 
 finish

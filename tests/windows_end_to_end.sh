@@ -22,15 +22,32 @@ expected_report=$source_dir/tests/data/example_report.bbs
 # Runs actrep.exe with the arguments given on $drive (a host path, Z: under wine) from another
 # directory.
 run() {
-  (cd "$scratch" && ACTREP_ROOT="Z:$drive" wine "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  run_on_root "Z:$drive" "$@"
+}
+# The same with ACTREP_ROOT set to $1 as it stands.
+run_on_root() {
+  root=$1
+  shift
+  (cd "$scratch" && ACTREP_ROOT=$root wine "$actrep" "$@" >"$scratch/out" 2>"$scratch/err" </dev/null)
   status=$?
 }
-# Standard error holds the message $1 and the explanation $2, each with CR LF. The Windows host
-# keeps no account of a failure but a report that another program holds: the explanation names
-# the operation and the file, and gives the error number's own text.
+# The Windows path of the host path $1, as the explanations show it.
+windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+# Standard error holds the message $1 and the explanation $2, each with CR LF.
 expect_windows_error() {
   printf '%s\r\n%s\r\n' "$1" "$2" | cmp -s - "$scratch/err" ||
     fail "standard error: '$(cat "$scratch/err")', expected '$1' and '$2', with CR LF"
+}
+# The same for an explanation that begins with $2 and goes on with Windows' own reason, whose
+# words are the system's (and wine's own).
+expect_windows_reason() {
+  [ "$(wc -l <"$scratch/err")" -eq 2 ] && [ "$(sed -n 1p "$scratch/err")" = "$1$(printf '\r')" ] ||
+    fail "standard error: '$(cat "$scratch/err")', expected '$1' first, with CR LF"
+  explanation=$(sed -n 2p "$scratch/err")
+  case $explanation in
+  "$2"?*"$(printf '\r')") ;;
+  *) fail "explanation: '$explanation', expected '$2' and Windows' reason, with CR LF" ;;
+  esac
 }
 dos_log='C:\WC30\ACTIVITY.001'
 dos_report='C:\WC30\DISP\HELLO9.BBS'
@@ -60,9 +77,55 @@ echo "old report" >"$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 53
 expect_no_output
-expect_windows_error "Error 53  at pgm-ctr: 167 " \
-  "actrep: cannot open the log $dos_log: the file does not exist"
+expect_windows_reason "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log ($(windows_path "$drive")\\WC30\\ACTIVITY.001): "
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "old report" ] || fail "earlier report changed"
+
+# The mistakes that give 76 at 167 are told apart: the part of the path at fault, its host path,
+# and what ACTREP_ROOT is.
+case_name="ACTREP_ROOT names a folder that does not exist"
+run_on_root "Z:$scratch/nowhere"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the root of drive C: ($(windows_path "$scratch/nowhere")) does not exist: ACTREP_ROOT is Z:$scratch/nowhere: check ACTREP_ROOT"
+
+case_name="ACTREP_ROOT in quotation marks"
+run_on_root "\"Z:$drive\""
+expect_status 76
+case $(sed -n 2p "$scratch/err") in
+"actrep: cannot open the log: the root of drive C: ("*") does not exist: ACTREP_ROOT is \"Z:$drive\", which holds quotation marks, taken as part of the name: remove them$(printf '\r')") ;;
+*) fail "standard error: $(cat "$scratch/err")" ;;
+esac
+
+case_name="ACTREP_ROOT names a file"
+run_on_root "Z:$source_dir/examples/drive/WC30/ACTIVITY.001"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: C:\\ ($(windows_path "$source_dir/examples/drive/WC30/ACTIVITY.001")) is not a folder: ACTREP_ROOT is Z:$source_dir/examples/drive/WC30/ACTIVITY.001: check ACTREP_ROOT"
+
+case_name="no \\WC30 under the root"
+mkdir -p "$scratch/empty-root"
+run_on_root "Z:$scratch/empty-root"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the folder C:\\WC30 ($(windows_path "$scratch/empty-root")\\WC30) does not exist: ACTREP_ROOT is Z:$scratch/empty-root: check ACTREP_ROOT"
+
+# Unset, drive C: is the root of the current drive (Z:\ under wine, from the scratch folder); a
+# folder given as an argument is named as what it is not.
+case_name="ACTREP_ROOT unset, the drive given as an argument"
+(cd "$scratch" && env -u ACTREP_ROOT wine "$actrep" "Z:$drive" >"$scratch/out" 2>"$scratch/err" </dev/null)
+status=$?
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the folder C:\\WC30 (Z:\\WC30) does not exist: ACTREP_ROOT is unset, so drive C: is Z:\\; arguments are ignored (Z:$drive is not taken as the drive): ACTREP_ROOT names the drive"
+
+case_name="\\WC30 is a file"
+mkdir -p "$scratch/file-root"
+: >"$scratch/file-root/WC30"
+run_on_root "Z:$scratch/file-root"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: C:\\WC30 ($(windows_path "$scratch/file-root")\\WC30) is not a folder"
 
 case_name="missing \\wc30\\disp"
 new_drive "$scratch/missing-disp"
@@ -70,7 +133,7 @@ rmdir "$drive/WC30/DISP"
 run
 expect_status 76
 expect_windows_error "Error 76  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: a folder of its path does not exist"
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($(windows_path "$drive")\\WC30\\DISP) does not exist"
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"
@@ -82,7 +145,7 @@ chmod a-w "$drive/WC30/DISP/HELLO9.BBS"  # wine shows the file as read-only
 run
 expect_status 75
 expect_windows_error "Error 75  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: access is denied"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it has the read-only attribute: clear it with attrib -r"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "keep" ] || fail "read-only report changed"
 
 case_name="the report is the log (a hard link)"
@@ -91,7 +154,7 @@ ln "$drive/WC30/ACTIVITY.001" "$drive/WC30/DISP/HELLO9.BBS"
 run
 expect_status 75
 expect_windows_error "Error 75  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: access is denied"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is the same file as $(windows_path "$drive")\\WC30\\ACTIVITY.001, which is being read"
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"
 
@@ -137,8 +200,23 @@ run
 release
 expect_status 51
 expect_windows_error "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report: another program has it open, such as another run that is writing it"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
+
+# A second run while the first writes the report: the first holds it for writing with
+# sharing for readers alone (here another process holds it so, as the first run would, mid-write
+# with a part of the report written). The second changes nothing of it.
+case_name="two runs at once: the report held as a run holds it"
+new_drive "$scratch/held-as-a-run"
+head -c 700 "$expected_report" >"$scratch/part-written"
+cp "$scratch/part-written" "$drive/WC30/DISP/HELLO9.BBS"
+hold report "$drive/WC30/DISP/HELLO9.BBS"
+run
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/part-written" || fail "the second run changed the report"
+release
+expect_status 51
+expect_windows_error "Error 51  at pgm-ctr: 192 " \
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
 
 case_name="sharing violation: the log held open without sharing"
 new_drive "$scratch/shared-log"
@@ -146,8 +224,8 @@ hold exclusive "$drive/WC30/ACTIVITY.001"
 run
 release
 expect_status 51
-expect_windows_error "Error 51  at pgm-ctr: 167 " \
-  "actrep: cannot open the log $dos_log: the host refused it (a lock, a sharing conflict or another failure)"
+expect_windows_reason "Error 51  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log ($(windows_path "$drive")\\WC30\\ACTIVITY.001): "
 [ -e "$drive/WC30/DISP/HELLO9.BBS" ] && fail "a report was created"
 
 # Two runs at once: run A, on a log long enough to take a while, is stopped (SIGSTOP) once it
@@ -185,7 +263,7 @@ else
   run
   expect_status 51
   expect_windows_error "Error 51  at pgm-ctr: 192 " \
-    "actrep: cannot create the report $dos_report: another program has it open, such as another run that is writing it"
+    "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
   [ -s "$drive/WC30/DISP/HELLO9.BBS" ] && fail "the second run changed the report"
   kill -CONT "$first"
   wait "$first"
@@ -208,18 +286,18 @@ release
 expect_status 0
 cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
 
-# --help and --version: the text on standard output with CR LF line ends, 0, and the drive
+# --help (and the Windows forms, /? and -?) and --version: the text on standard output with CR LF line ends, 0, and the drive
 # left as it was.
 new_drive "$scratch/help"
 echo "yesterday's report" >"$drive/WC30/DISP/HELLO9.BBS"
 ls -lR --time-style=full-iso "$drive" >"$scratch/help.listing"
-for arg in --help -h --version -V; do
+for arg in --help -h '/?' '-?' --version -V; do
   case_name="actrep.exe $arg"
   run "$arg" ignored
   expect_status 0
   [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
   case $arg in
-  --help | -h)
+  --help | -h | '/?' | '-?')
     printf 'usage: actrep [--help | --version]\r\n' | cmp -s -n 36 - "$scratch/out" ||
       fail "first line: $(head -n 1 "$scratch/out")"
     grep -qv "$(printf '\r')\$" "$scratch/out" && fail "a line without CR LF: $(cat "$scratch/out")"
@@ -241,24 +319,55 @@ status=$?
 expect_status 0
 printf 'actrep-view %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")"
 
-# The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix.
+# The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix: its
+# exit status is actrep's, and every run adds its message, if any, and one line with the date,
+# the time and the status to actrep-nightly.log beside it.
 case_name="contrib/actrep-nightly.cmd"
 dosbox_c=$WINEPREFIX/drive_c/DOSBox/C
 rm -rf "$WINEPREFIX/drive_c/DOSBox"
 new_drive "$dosbox_c"
 mkdir -p "$scratch/task"
 cp "$actrep" "$source_dir/contrib/actrep-nightly.cmd" "$scratch/task/"
-(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
-status=$?
+nightly_log=$scratch/task/actrep-nightly.log
+run_task() {
+  (cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
+  status=$?
+}
+# Line $1 of the task's log is a run's own line: a date, a time and exit status $2.
+expect_run_line() {
+  line=$(sed -n "$1p" "$nightly_log")
+  case $line in
+  [0-9]*" "*[0-9]:[0-9][0-9]*" exit status $2$(printf '\r')") ;;
+  *) fail "line $1 of the task's log: '$line', expected a date, a time and exit status $2" ;;
+  esac
+}
+run_task
 expect_status 0
+expect_no_output
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
 cmp -s "$dosbox_c/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+[ "$(wc -l <"$nightly_log")" -eq 1 ] || fail "the task's log: $(cat "$nightly_log")"
+expect_run_line 1 0
 rm "$dosbox_c/WC30/ACTIVITY.001"
-(cd "$scratch" && wine cmd /c "Z:$scratch/task/actrep-nightly.cmd" >"$scratch/out" 2>"$scratch/err" </dev/null)
-status=$?
+run_task
 expect_status 53
-expect_windows_error "Error 53  at pgm-ctr: 167 " \
-  "actrep: cannot open the log $dos_log: the file does not exist"
+expect_no_output
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+[ "$(wc -l <"$nightly_log")" -eq 4 ] || fail "the task's log: $(cat "$nightly_log")"
+expect_run_line 1 0
+sed -n 2,3p "$nightly_log" >"$scratch/err"
+expect_windows_reason "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log $dos_log (C:\\DOSBox\\C\\WC30\\ACTIVITY.001): "
+expect_run_line 4 53
 rm -rf "$WINEPREFIX/drive_c/DOSBox"
+
+# A root whose folder names are not ASCII, given to actrep.exe in the environment (as UTF-16,
+# from wine's UTF-8): the report is written there.
+case_name="a root with accented letters"
+new_drive "$scratch/Jos$(printf '\303\251')/DOSBox/C"
+run
+expect_status 0
+cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
 
 # The same report bytes as the Linux program.
 if [ -z "$linux_build" ]; then

@@ -11,12 +11,11 @@
 namespace actrep {
 
 // The host directory that stands for the root of the current DOS drive: the value of
-// ACTREP_ROOT, or "/" when it is unset or empty.
+// ACTREP_ROOT, or "/" when it is unset or empty (on Windows, the current drive's root).
 std::string drive_root();
 
 // How the root of the drive was chosen: ACTREP_ROOT, and `first_argument` where it names a
-// folder that exists while ACTREP_ROOT is unset (the program takes no such argument). The POSIX
-// host's; the Windows host keeps no record of its failures to put it in.
+// folder that exists while ACTREP_ROOT is unset (the program takes no such argument).
 DriveRootSetting drive_root_setting(std::string_view first_argument);
 
 // The entries of the environment block, "NAME=value" each, in their order.

@@ -69,6 +69,9 @@ struct DriveRootSetting {
   // The first argument, where it names a folder that exists while ACTREP_ROOT is unset: the
   // drive given the way many programs take it, which this one does not.
   std::string ignored_folder;
+  // The host's own root, which is drive C: while ACTREP_ROOT is unset (on Windows, that of the
+  // current drive: "C:\").
+  std::string unset_root = "/";
   friend bool operator==(const DriveRootSetting&, const DriveRootSetting&) = default;
 };
 

@@ -7,7 +7,8 @@
 
 namespace actrep {
 
-// True when the process's standard output is a terminal.
+// True when the process's standard output is a terminal; on Windows, a console that
+// interprets virtual-terminal sequences (and is switched to them until the process ends).
 bool standard_output_is_terminal();
 
 }  // namespace actrep

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "host/windows_virtual_terminal.h"
+
 namespace actrep {
 namespace {
 
@@ -72,27 +74,6 @@ std::string cursor_position(ScreenPosition at) {
   return "\x1b[" + std::to_string(at.row + 1) + ";" + std::to_string(at.column + 1) + "H";
 }
 
-// Whether the console interprets virtual-terminal sequences. Some consoles take the mode
-// and then show the sequences as text (wine's), so the mode alone does not tell: a colour
-// sequence is written on a fresh screen buffer, which is never shown, and must not move its
-// cursor.
-bool interprets_sequences(DWORD mode) {
-  HANDLE probe =
-      ::CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                  nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
-  if (probe == INVALID_HANDLE_VALUE) return false;
-  bool interprets = false;
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (::SetConsoleMode(probe, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) &&
-      ::SetConsoleCursorPosition(probe, COORD{0, 0})) {
-    write_all(probe, "\x1b[0m");
-    interprets = ::GetConsoleScreenBufferInfo(probe, &info) && info.dwCursorPosition.X == 0 &&
-                 info.dwCursorPosition.Y == 0;
-  }
-  ::CloseHandle(probe);
-  return interprets;
-}
-
 }  // namespace
 
 std::unique_ptr<WindowsConsole> WindowsConsole::open_process_console() {
@@ -126,7 +107,7 @@ WindowsConsole::WindowsConsole(void* handle, bool owns_handle, Output preferred)
   // Line ends are written as CR LF before the first clear, which needs processed output, and
   // output there wraps at the window's edge as on a terminal.
   const DWORD mode = saved.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
-  if (preferred == Output::virtual_terminal && interprets_sequences(mode) &&
+  if (preferred == Output::virtual_terminal && console_interprets_sequences(mode) &&
       ::SetConsoleMode(handle_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     output_ = Output::virtual_terminal;
   } else {

@@ -8,26 +8,55 @@
 
 namespace actrep {
 
-std::string drive_root() {
+namespace {
+
+// ACTREP_ROOT in UTF-8; empty when it is unset or empty.
+std::string root_variable() {
   // GetEnvironmentVariableW gives the length with the terminating zero when the buffer is
   // too small, and 0 when the variable is unset or empty.
   std::wstring value(64, L'\0');
   for (;;) {
     const DWORD n =
         ::GetEnvironmentVariableW(L"ACTREP_ROOT", value.data(), static_cast<DWORD>(value.size()));
-    if (n == 0) break;
+    if (n == 0) return {};
     if (n < value.size()) {
       value.resize(n);
       return narrow(value);
     }
     value.resize(n);
   }
-  // The root of the current drive, as DOS resolves "\WC30\...": "C:\", or "\\server\share\"
-  // when the current directory is on a share.
+}
+
+// The root of the current drive, as DOS resolves "\WC30\...": "C:\", or "\\server\share\"
+// when the current directory is on a share.
+std::string current_drive_root() {
   wchar_t root[MAX_PATH];
   const DWORD n = ::GetFullPathNameW(L"\\", MAX_PATH, root, nullptr);
   if (n == 0 || n >= MAX_PATH) return "\\";
   return narrow(root);
+}
+
+}  // namespace
+
+std::string drive_root() {
+  std::string root = root_variable();
+  return root.empty() ? current_drive_root() : root;
+}
+
+DriveRootSetting drive_root_setting(std::string_view first_argument) {
+  std::string root = root_variable();
+  if (!root.empty()) return {DriveRootSetting::Kind::set, std::move(root), {}};
+  DriveRootSetting setting{DriveRootSetting::Kind::unset, {}, {}, current_drive_root()};
+  // The argument as the C run-time gave it, in the ANSI code page.
+  const std::string argument(first_argument);
+  const DWORD attributes =
+      argument.empty() || argument.starts_with('-') || argument.starts_with('/')
+          ? INVALID_FILE_ATTRIBUTES
+          : ::GetFileAttributesA(argument.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    setting.ignored_folder = argument;
+  }
+  return setting;
 }
 
 std::vector<std::string_view> environment_entries() {

@@ -53,6 +53,26 @@ std::wstring long_form(std::wstring full) {
   return L"\\\\?\\" + full;
 }
 
+// Why a report with the read-only attribute is not written, and what clears it.
+constexpr std::string_view kReadOnlyReason =
+    "it has the read-only attribute: clear it with attrib -r";
+
+// Errors of a name that does not lead to a file: some part of the path is missing, is a file,
+// or cannot be a name at all (a root given in quotation marks).
+bool lookup_error(DWORD code) {
+  return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ||
+         code == ERROR_INVALID_NAME || code == ERROR_BAD_PATHNAME || code == ERROR_DIRECTORY;
+}
+
+// The DOS name of the folder that the first `count` parts of a name make: "\WC30\DISP", or
+// "\" for the root.
+std::string dos_folder(const std::vector<std::string_view>& parts, std::size_t count) {
+  std::string folder;
+  for (std::size_t k = 0; k < count; ++k) folder.append(1, '\\').append(parts[k]);
+  if (folder.empty()) folder.assign(1, '\\');
+  return folder;
+}
+
 bool disk_full(DWORD code) {
   return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == kDiskQuotaExceeded ||
          code == ERROR_FILE_TOO_LARGE;
@@ -99,7 +119,24 @@ HostStatus status_for_windows_error(std::uint32_t code, WindowsFileCall call) {
   }
 }
 
-WindowsFiles::WindowsFiles(std::string_view root) {
+std::string windows_reason(std::uint32_t code) {
+  // Language 0: the thread's language, then the user's, then the system's.
+  wchar_t text[512];
+  DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             code, 0, text, static_cast<DWORD>(std::size(text)), nullptr);
+  while (n > 0 && (text[n - 1] == L'\r' || text[n - 1] == L'\n' || text[n - 1] == L' ')) --n;
+  if (n == 0) return "Windows error " + std::to_string(code);
+  return narrow(std::wstring_view(text, n));
+}
+
+std::string shown_path(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + narrow(path.substr(8));
+  if (path.starts_with(L"\\\\?\\")) return narrow(path.substr(4));
+  return narrow(path);
+}
+
+WindowsFiles::WindowsFiles(std::string_view root, DriveRootSetting setting)
+    : root_setting_(std::move(setting)) {
   std::wstring wide = widen(root.empty() ? std::string_view("\\") : root);
   std::wstring full(MAX_PATH, L'\0');
   DWORD n = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
@@ -144,14 +181,14 @@ void WindowsFiles::reserve_slot() {
   if (!any_free) files_.reserve(files_.size() + 1);
 }
 
-HostHandle WindowsFiles::add(const OpenFile& file) {
+HostHandle WindowsFiles::add(OpenFile&& file) {
   const auto free = std::find_if(files_.begin(), files_.end(),
                                  [](const OpenFile& f) { return f.handle == nullptr; });
   if (free != files_.end()) {
-    *free = file;
+    *free = std::move(file);
     return static_cast<HostHandle>(free - files_.begin());
   }
-  files_.push_back(file);
+  files_.push_back(std::move(file));
   return static_cast<HostHandle>(files_.size() - 1);
 }
 
@@ -173,8 +210,88 @@ bool WindowsFiles::identify(void* handle, FileIdentity* identity) {
   return true;
 }
 
+HostStatus WindowsFiles::fail_call(std::uint32_t code, WindowsFileCall call,
+                                   const std::wstring& path) {
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::call_failed, {}, shown_path(path), windows_reason(code)};
+  });
+  return status_for_windows_error(code, call);
+}
+
+HostStatus WindowsFiles::refuse(HostStatus status, const std::wstring& path,
+                                std::string_view reason) {
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::call_failed, {}, shown_path(path), std::string(reason)};
+  });
+  return status;
+}
+
+HostStatus WindowsFiles::fail_lookup(std::uint32_t code, WindowsFileCall call,
+                                     std::string_view dos_name, const std::wstring& path) {
+  using Kind = HostFailure::Kind;
+  keep_failure(last_failure_, [&] {
+    // The root of a volume or a share is asked about with its backslash, without which it is
+    // no name of a folder: \\?\C: is none.
+    const bool volume_root =
+        root_.ends_with(L':') || (root_.starts_with(L"\\\\?\\UNC\\") &&
+                                  std::count(root_.begin() + 8, root_.end(), L'\\') == 1);
+    // From the root down, the first part that is missing or is no folder is at fault; nothing
+    // of the name is found when the root itself is wrong, and that is said rather than
+    // blaming the name's first folder.
+    const std::vector<std::string_view> parts = dos_parts(dos_name);
+    std::wstring current = root_;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const DWORD attributes =
+          ::GetFileAttributesW((i == 0 && volume_root ? current + L'\\' : current).c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        if (!lookup_error(error)) {
+          return HostFailure{Kind::call_failed, {}, shown_path(current), windows_reason(error)};
+        }
+        if (i == 0) {
+          return HostFailure{Kind::missing_root, "\\", shown_path(current), {}, root_setting_};
+        }
+        return HostFailure{Kind::missing_folder, dos_folder(parts, i), shown_path(current),
+                           windows_reason(error), i == 1 ? root_setting_ : DriveRootSetting{}};
+      }
+      if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        return HostFailure{Kind::not_a_folder,
+                           dos_folder(parts, i),
+                           shown_path(current),
+                           {},
+                           i == 0 ? root_setting_ : DriveRootSetting{}};
+      }
+      current += L'\\';
+      current += widen(parts[i]);
+    }
+    return HostFailure{Kind::call_failed, {}, shown_path(path), windows_reason(code)};
+  });
+  // A part of the path at fault is a folder that is not there, whatever the call said; with no
+  // memory to find it out, the call's own status stands.
+  const Kind kind = last_failure_.kind;
+  if (kind == Kind::missing_root || kind == Kind::missing_folder || kind == Kind::not_a_folder) {
+    return HostStatus::dos(dos_code::kPathNotFound);
+  }
+  return status_for_windows_error(code, call);
+}
+
+HostStatus WindowsFiles::fail_create_denied(std::uint32_t code, const std::wstring& path) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    const HostStatus denied = HostStatus::dos(dos_code::kAccessDenied);
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      return refuse(denied, path, "it is a folder, not a file");
+    }
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return refuse(denied, path, kReadOnlyReason);
+    }
+  }
+  return fail_call(code, WindowsFileCall::create, path);
+}
+
 HostStatus WindowsFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
-  return without_throwing([&] {
+  last_failure_ = {};
+  return without_throwing(last_failure_, [&] {
     std::wstring path;
     if (HostStatus status = host_path(dos_name, &path); !status.ok()) return status;
     reserve_slot();  // so that the handle is kept once it is open
@@ -183,11 +300,18 @@ HostStatus WindowsFiles::open_existing(std::string_view dos_name, HostHandle* ha
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-      return status_for_windows_error(::GetLastError(), WindowsFileCall::open);
+      const DWORD error = ::GetLastError();
+      if (lookup_error(error)) return fail_lookup(error, WindowsFileCall::open, dos_name, path);
+      const DWORD attributes = ::GetFileAttributesW(path.c_str());
+      if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        return refuse(HostStatus::dos(dos_code::kAccessDenied), path, "it is a folder, not a file");
+      }
+      return fail_call(error, WindowsFileCall::open, path);
     }
-    OpenFile file{h, true, 0, {}};
+    OpenFile file{h, true, 0, {}, std::move(path)};
     if (!identify(h, &file.identity)) file.identity = {};
-    *handle = add(file);
+    *handle = add(std::move(file));
     return HostStatus::success();
   });
 }
@@ -208,61 +332,67 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD error = ::GetLastError();
+      if (lookup_error(error)) return fail_lookup(error, WindowsFileCall::create, dos_name, path);
+      if (error == ERROR_ACCESS_DENIED) return fail_create_denied(error, path);
       if (error == ERROR_SHARING_VIOLATION) {
-        keep_failure(last_failure_, [] {
-          return HostFailure{HostFailure::Kind::call_failed,
-                             {},
-                             {},
-                             "another program has it open, such as another run that is "
-                             "writing it"};
-        });
+        // Another run that writes the report holds it without write sharing, from before it
+        // is emptied until it is closed.
+        return refuse(status_for_windows_error(error, WindowsFileCall::create), path,
+                      "another program has it open, such as another run that is writing it");
       }
-      return status_for_windows_error(error, WindowsFileCall::create);
+      return fail_call(error, WindowsFileCall::create, path);
     }
     const bool existed = ::GetLastError() == ERROR_ALREADY_EXISTS;
-    OpenFile file{h, false, 0, {}};
+    OpenFile file{h, false, 0, {}, {}};
     if (existed) {
       if (!identify(h, &file.identity)) {
         const DWORD error = ::GetLastError();
         ::CloseHandle(h);
-        return status_for_windows_error(error, WindowsFileCall::create);
+        return fail_call(error, WindowsFileCall::create, path);
       }
       BY_HANDLE_FILE_INFORMATION info;
       if (::GetFileInformationByHandle(h, &info) &&
           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::CloseHandle(h);
-        return HostStatus::dos(dos_code::kAccessDenied);
+        return refuse(HostStatus::dos(dos_code::kAccessDenied), path, kReadOnlyReason);
       }
       for (const OpenFile& other : files_) {
         if (other.handle != nullptr && other.reading && other.identity == file.identity) {
           ::CloseHandle(h);
+          keep_failure(last_failure_, [&] {
+            return HostFailure{
+                HostFailure::Kind::call_failed,
+                {},
+                shown_path(path),
+                "it is the same file as " + shown_path(other.path) + ", which is being read"};
+          });
           return HostStatus::dos(dos_code::kAccessDenied);
         }
       }
       if (!::SetEndOfFile(h)) {  // the position is 0: the file is emptied
         const DWORD error = ::GetLastError();
         ::CloseHandle(h);
-        return status_for_windows_error(error, WindowsFileCall::create);
+        return fail_call(error, WindowsFileCall::create, path);
       }
     }
-    *handle = add(file);
+    file.path = std::move(path);
+    *handle = add(std::move(file));
     return HostStatus::success();
   });
 }
 
 HostStatus WindowsFiles::read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) {
+  last_failure_ = {};
   OpenFile* file = find(handle);
   *got = 0;
   if (file == nullptr || !file->reading) return HostStatus::dos(dos_code::kInvalidHandle);
-  HostFailure none;
-  HostStatus status = read_at(handle, file->position, buffer, size, got, none);
+  HostStatus status = read_at(handle, file->position, buffer, size, got, last_failure_);
   file->position += *got;
   return status;
 }
 
-// Like every call of this host, it keeps no record of a failure: `failure` stays as it is.
 HostStatus WindowsFiles::read_at(HostHandle handle, std::uint64_t offset, char* buffer,
-                                 std::size_t size, std::size_t* got, HostFailure&) {
+                                 std::size_t size, std::size_t* got, HostFailure& failure) {
   OpenFile* file = find(handle);
   *got = 0;
   if (file == nullptr || !file->reading) return HostStatus::dos(dos_code::kInvalidHandle);
@@ -275,6 +405,10 @@ HostStatus WindowsFiles::read_at(HostHandle handle, std::uint64_t offset, char* 
   if (!::ReadFile(file->handle, buffer, static_cast<DWORD>(std::min(size, kMaxPiece)), &n, &at)) {
     const DWORD error = ::GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return HostStatus::success();
+    keep_failure(failure, [&] {
+      return HostFailure{
+          HostFailure::Kind::call_failed, {}, shown_path(file->path), windows_reason(error)};
+    });
     return status_for_windows_error(error, WindowsFileCall::read);
   }
   *got = n;
@@ -282,11 +416,12 @@ HostStatus WindowsFiles::read_at(HostHandle handle, std::uint64_t offset, char* 
 }
 
 HostStatus WindowsFiles::size(HostHandle handle, std::uint64_t* bytes) {
+  last_failure_ = {};
   OpenFile* file = find(handle);
   if (file == nullptr) return HostStatus::dos(dos_code::kInvalidHandle);
   LARGE_INTEGER length;
   if (!::GetFileSizeEx(file->handle, &length)) {
-    return status_for_windows_error(::GetLastError(), WindowsFileCall::read);
+    return fail_call(::GetLastError(), WindowsFileCall::read, file->path);
   }
   *bytes = static_cast<std::uint64_t>(length.QuadPart);
   return HostStatus::success();
@@ -294,6 +429,7 @@ HostStatus WindowsFiles::size(HostHandle handle, std::uint64_t* bytes) {
 
 HostStatus WindowsFiles::write(HostHandle handle, const char* data, std::size_t size,
                                std::size_t* put) {
+  last_failure_ = {};
   OpenFile* file = find(handle);
   *put = 0;
   if (file == nullptr || file->reading) return HostStatus::dos(dos_code::kInvalidHandle);
@@ -303,9 +439,10 @@ HostStatus WindowsFiles::write(HostHandle handle, const char* data, std::size_t 
     const DWORD piece = static_cast<DWORD>(std::min(size - done, kMaxPiece));
     if (!::WriteFile(file->handle, data + done, piece, &n, nullptr)) {
       const DWORD error = ::GetLastError();
-      if (disk_full(error)) break;
       *put = done;
-      return status_for_windows_error(error, WindowsFileCall::write);
+      const HostStatus status = fail_call(error, WindowsFileCall::write, file->path);
+      // A full disk takes fewer bytes, and the record says why.
+      return disk_full(error) ? HostStatus::success() : status;
     }
     if (n == 0) break;
     done += n;
@@ -315,11 +452,15 @@ HostStatus WindowsFiles::write(HostHandle handle, const char* data, std::size_t 
 }
 
 HostStatus WindowsFiles::close(HostHandle handle) {
+  last_failure_ = {};
   OpenFile* file = find(handle);
   if (file == nullptr) return HostStatus::dos(dos_code::kInvalidHandle);
-  HANDLE h = file->handle;
-  *file = OpenFile{};  // the handle is given up whatever CloseHandle says
-  if (!::CloseHandle(h)) return status_for_windows_error(::GetLastError(), WindowsFileCall::close);
+  // The handle is given up whatever CloseHandle says; its path is kept for the record.
+  OpenFile closed = std::move(*file);
+  *file = OpenFile{};
+  if (!::CloseHandle(closed.handle)) {
+    return fail_call(::GetLastError(), WindowsFileCall::close, closed.path);
+  }
   return HostStatus::success();
 }
 

@@ -8,6 +8,12 @@
 // since the board may hold it open. A Windows system error code below 90 is the DOS error
 // code of the same number; the codes 19 to 31 are the disk errors that DOS reported as
 // critical errors (the critical-error code plus 19).
+//
+// A failure is kept for last_failure() as the POSIX host keeps it: the host path that was tried
+// and Windows' own words for it (in the user's language), or the folder of the path that is
+// missing or is a file, the root of the drive that is missing, a report that has the read-only
+// attribute or is the log under another name. Where a wrong root would explain the failure (the
+// root itself, or the folder right under it), how the root was chosen goes with it.
 #ifndef ACTREP_HOST_WINDOWS_FILES_H_
 #define ACTREP_HOST_WINDOWS_FILES_H_
 
@@ -27,11 +33,19 @@ enum class WindowsFileCall : std::uint8_t { open, create, read, write, close };
 // What a Windows system error code (GetLastError) of a failed call means in DOS terms.
 HostStatus status_for_windows_error(std::uint32_t code, WindowsFileCall call);
 
+// Windows' own words for a system error code, in UTF-8 and in the user's language, without
+// the line end that the system's messages carry: "The system cannot find the file specified."
+// A code the system has no words for is "Windows error N".
+std::string windows_reason(std::uint32_t code);
+
+// A host path as the sysop writes it: without the "\\?\" prefix of the long form, in UTF-8.
+std::string shown_path(std::wstring_view path);
+
 class WindowsFiles final : public HostFiles {
  public:
-  // `root` (UTF-8) is the folder that stands for the root of the drive; a relative one is
-  // taken from the current directory once, here.
-  explicit WindowsFiles(std::string_view root);
+  // `root` (UTF-8) is the folder that stands for the root of the drive, `setting` how the sysop
+  // chose it; a relative root is taken from the current directory once, here.
+  explicit WindowsFiles(std::string_view root, DriveRootSetting setting = {});
   ~WindowsFiles() override;
   WindowsFiles(const WindowsFiles&) = delete;
   WindowsFiles& operator=(const WindowsFiles&) = delete;
@@ -53,8 +67,6 @@ class WindowsFiles final : public HostFiles {
                      std::size_t* got, HostFailure& failure) override;
   // The length of the file in bytes.
   HostStatus size(HostHandle handle, std::uint64_t* bytes) override;
-  // Only a create that another program's handle refuses is recorded (another run that writes
-  // the report holds it without write sharing): every other failure is told by its number.
   HostFailure last_failure() const override { return last_failure_; }
 
   // The wide path that `dos_name` names under the root, in the "\\?\" form that takes long
@@ -75,16 +87,30 @@ class WindowsFiles final : public HostFiles {
     bool reading = false;
     std::uint64_t position = 0;  // of a file open for reading: the next byte that read() takes
     FileIdentity identity;
+    std::wstring path;  // the host path it was opened by
   };
 
   OpenFile* find(HostHandle handle);
   // Makes room for one more open file, so that add() does not allocate (and cannot fail)
-  // once a handle is open.
+  // once a handle is open: the file's path is moved in.
   void reserve_slot();
-  HostHandle add(const OpenFile& file);
+  HostHandle add(OpenFile&& file);
   static bool identify(void* handle, FileIdentity* identity);
 
+  // Keeps the failed call on `path` with Windows' words for `code`, and returns its status.
+  HostStatus fail_call(std::uint32_t code, WindowsFileCall call, const std::wstring& path);
+  // Keeps `reason` as what refused the call on `path`, and returns `status`.
+  HostStatus refuse(HostStatus status, const std::wstring& path, std::string_view reason);
+  // An open or a create of `dos_name` (host `path`) failed with `code`, which a name that does
+  // not lead to a file gives: finds the part of the path at fault (the root, a folder that is
+  // missing or is a file) and keeps it, else the failed call.
+  HostStatus fail_lookup(std::uint32_t code, WindowsFileCall call, std::string_view dos_name,
+                         const std::wstring& path);
+  // A create refused with access denied: says why where the file shows it.
+  HostStatus fail_create_denied(std::uint32_t code, const std::wstring& path);
+
   std::wstring root_;
+  DriveRootSetting root_setting_;
   std::vector<OpenFile> files_;  // HostHandle n is files_[n]
   HostFailure last_failure_;
 };

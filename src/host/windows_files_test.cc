@@ -176,33 +176,125 @@ TEST_F(WindowsFilesTest, CreatesTheReportInCapitalsAndKeepsAnExistingName) {
   EXPECT_EQ(content("wc30/disp/hello9.bbs"), "new");
 }
 
-TEST_F(WindowsFilesTest, FailuresOfOpeningAndCreating) {
+// Each failure is kept with the part of the path at fault and its host path, and the reason:
+// the host's own words (nullptr in the table: Windows' text, which is the system's and not
+// this program's) or the program's, which says what to do.
+TEST_F(WindowsFilesTest, FailuresOfOpeningAndCreatingAreKeptWithTheirHostPaths) {
   put("WC30/ACTIVITY.001", "log");
   put("WC30/DISP/READONLY.BBS", "keep");
   ::SetFileAttributesW((root_ / "WC30/DISP/READONLY.BBS").c_str(), FILE_ATTRIBUTE_READONLY);
   fs::create_directories(root_ / "WC30/DISP/FOLDER.BBS");
+  using Kind = HostFailure::Kind;
   struct Case {
     const char* dos_name;
     bool create;
     ErrorNumber number;
+    Kind kind;
+    const char* folder;
+    const char* path;    // under the root
+    const char* reason;  // nullptr: Windows' own
   };
   const Case cases[] = {
-      {"\\WC30\\MISSING.001", false, 53},
-      {"\\NOWHERE\\ACTIVITY.001", false, 76},
-      {"\\NOWHERE\\HELLO9.BBS", true, 76},
-      {"\\WC30\\ACTIVITY.001\\HELLO9.BBS", true, 76},  // a file as a folder of the path
-      {"\\WC30\\DISP", false, 75},                     // a folder is no file to read
-      {"\\WC30\\DISP\\FOLDER.BBS", true, 75},
-      {"\\WC30\\DISP\\READONLY.BBS", true, 75},
+      {"\\WC30\\MISSING.001", false, 53, Kind::call_failed, "", "\\WC30\\MISSING.001", nullptr},
+      {"\\NOWHERE\\ACTIVITY.001", false, 76, Kind::missing_folder, "\\NOWHERE", "\\NOWHERE",
+       nullptr},
+      {"\\NOWHERE\\HELLO9.BBS", true, 76, Kind::missing_folder, "\\NOWHERE", "\\NOWHERE", nullptr},
+      {"\\WC30\\DISP\\NOWHERE\\HELLO9.BBS", true, 76, Kind::missing_folder, "\\WC30\\DISP\\NOWHERE",
+       "\\WC30\\DISP\\NOWHERE", nullptr},
+      // A file as a folder of the path.
+      {"\\WC30\\ACTIVITY.001\\HELLO9.BBS", true, 76, Kind::not_a_folder, "\\WC30\\ACTIVITY.001",
+       "\\WC30\\ACTIVITY.001", ""},
+      {"\\WC30\\DISP", false, 75, Kind::call_failed, "", "\\WC30\\DISP",
+       "it is a folder, not a file"},
+      {"\\WC30\\DISP\\FOLDER.BBS", true, 75, Kind::call_failed, "", "\\WC30\\DISP\\FOLDER.BBS",
+       "it is a folder, not a file"},
+      {"\\WC30\\DISP\\READONLY.BBS", true, 75, Kind::call_failed, "", "\\WC30\\DISP\\READONLY.BBS",
+       "it has the read-only attribute: clear it with attrib -r"},
   };
   WindowsFiles files(root_.string());
+  const std::string root = shown_path(files.root());
   for (const Case& c : cases) {
     HostHandle handle = -1;
     const HostStatus status =
         c.create ? files.create(c.dos_name, &handle) : files.open_existing(c.dos_name, &handle);
     EXPECT_EQ(error_number_of_host_status(status), c.number) << c.dos_name;
+    const HostFailure failure = files.last_failure();
+    EXPECT_EQ(failure.kind, c.kind) << c.dos_name;
+    EXPECT_EQ(failure.folder, c.folder) << c.dos_name;
+    EXPECT_EQ(failure.path, root + c.path) << c.dos_name;
+    if (c.reason != nullptr) {
+      EXPECT_EQ(failure.reason, c.reason) << c.dos_name;
+    } else {
+      EXPECT_FALSE(failure.reason.empty()) << c.dos_name;
+    }
   }
   EXPECT_EQ(content("WC30/DISP/READONLY.BBS"), "keep");
+  // A call that succeeds leaves no record of an earlier failure.
+  HostHandle log;
+  ASSERT_TRUE(files.open_existing("\\WC30\\ACTIVITY.001", &log).ok());
+  EXPECT_EQ(files.last_failure(), HostFailure{});
+  EXPECT_TRUE(files.close(log).ok());
+}
+
+// A root that is missing, or is a file, is the fault: not the name's first folder. How the
+// root was chosen goes with a failure that a wrong root explains, and with no other.
+TEST_F(WindowsFilesTest, AWrongRootIsToldAsSuch) {
+  put("FILE", "not a folder");
+  put("EMPTY/README", "");
+  put("NO-DISP/WC30/ACTIVITY.001", "log");
+  using Kind = HostFailure::Kind;
+  struct Case {
+    const char* root;  // under the test's folder, or as it stands where it is quoted
+    const char* dos_name;
+    Kind kind;
+    const char* folder;
+    bool told_how_chosen;
+  };
+  const Case cases[] = {
+      {"NOWHERE", "\\WC30\\ACTIVITY.001", Kind::missing_root, "\\", true},
+      {"NOWHERE", "\\WC30\\DISP\\HELLO9.BBS", Kind::missing_root, "\\", true},
+      {"FILE", "\\WC30\\ACTIVITY.001", Kind::not_a_folder, "\\", true},
+      {"FILE", "\\WC30\\DISP\\HELLO9.BBS", Kind::not_a_folder, "\\", true},
+      {"\"C:\\My Board\\C\"", "\\WC30\\ACTIVITY.001", Kind::missing_root, "\\", true},
+      {"EMPTY", "\\WC30\\ACTIVITY.001", Kind::missing_folder, "\\WC30", true},
+      {"NO-DISP", "\\WC30\\DISP\\HELLO9.BBS", Kind::missing_folder, "\\WC30\\DISP", false},
+  };
+  for (const Case& c : cases) {
+    const std::string root = c.root[0] == '"' ? std::string(c.root) : (root_ / c.root).string();
+    const DriveRootSetting setting{DriveRootSetting::Kind::set, root, {}};
+    WindowsFiles files(root, setting);
+    HostHandle handle = -1;
+    const bool create = std::string_view(c.dos_name).ends_with(".BBS");
+    const HostStatus status =
+        create ? files.create(c.dos_name, &handle) : files.open_existing(c.dos_name, &handle);
+    EXPECT_EQ(error_number_of_host_status(status), 76) << c.root << ", " << c.dos_name;
+    const HostFailure failure = files.last_failure();
+    EXPECT_EQ(failure.kind, c.kind) << c.root << ", " << c.dos_name;
+    EXPECT_EQ(failure.folder, c.folder) << c.root << ", " << c.dos_name;
+    const std::string under = std::string(c.folder) == "\\" ? "" : c.folder;
+    EXPECT_EQ(failure.path, shown_path(files.root()) + under) << c.root << ", " << c.dos_name;
+    EXPECT_EQ(failure.root_setting, c.told_how_chosen ? setting : DriveRootSetting{})
+        << c.root << ", " << c.dos_name;
+  }
+}
+
+TEST(WindowsText, ReasonsAndPathsAsTheSysopReadsThem) {
+  const std::string reason = windows_reason(ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(reason.find_last_of("\r\n"), std::string::npos) << reason;
+  EXPECT_NE(reason.back(), ' ') << reason;
+  EXPECT_EQ(windows_reason(0x7FFFFFF0u), "Windows error 2147483632");
+  struct Case {
+    const wchar_t* path;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {L"\\\\?\\C:\\DOSBox\\C", "C:\\DOSBox\\C"},
+      {L"\\\\?\\UNC\\server\\board\\C", "\\\\server\\board\\C"},
+      {L"C:\\DOSBox", "C:\\DOSBox"},
+      {L"C:\\Jos\u00e9\\C", "C:\\Jos\xc3\xa9\\C"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown_path(c.path), c.shown) << c.shown;
 }
 
 TEST_F(WindowsFilesTest, AReportHeldWithoutSharingIsASharingConflict) {
@@ -249,6 +341,8 @@ TEST_F(WindowsFilesTest, TheReportIsNeverTheLog) {
   ASSERT_TRUE(files.open_existing("\\WC30\\ACTIVITY.001", &log).ok());
   HostHandle report;
   EXPECT_EQ(error_number_of_host_status(files.create("\\WC30\\DISP\\HELLO9.BBS", &report)), 75);
+  EXPECT_EQ(files.last_failure().reason, "it is the same file as " + shown_path(files.root()) +
+                                             "\\WC30\\ACTIVITY.001, which is being read");
   EXPECT_EQ(content("WC30/ACTIVITY.001"), "a call\r\n");
   ASSERT_TRUE(files.close(log).ok());
   // Once the log is closed, that name is an ordinary report again.

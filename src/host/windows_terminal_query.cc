@@ -1,13 +1,15 @@
 // Whether the viewer's standard output is a console that shows colours.
 //
 // The viewer's colours and clear are virtual-terminal sequences: they are written only to a
-// console that takes them, which is switched to take them here and switched back at the end.
-// Written to a pipe or a file, or to an old console, the output is plain text.
+// console that interprets them, as actrep's own page is, which is switched to take them here
+// and switched back at the end. Written to a pipe or a file, or to a console that refuses the
+// mode or shows the sequences as text, the output is plain text.
 #include <windows.h>
 
 #include <cstdlib>
 
 #include "host/terminal_query.h"
+#include "host/windows_virtual_terminal.h"
 
 namespace actrep {
 namespace {
@@ -26,8 +28,9 @@ bool standard_output_is_terminal() {
     return false;
   }
   if (g_output != nullptr) return true;  // already switched
-  if (!::SetConsoleMode(output,
-                        mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+  const DWORD wanted = mode | ENABLE_PROCESSED_OUTPUT;
+  if (!console_interprets_sequences(wanted) ||
+      !::SetConsoleMode(output, wanted | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
     return false;
   }
   g_output = output;

@@ -1,5 +1,7 @@
 #include "report/command_line.h"
 
+#include <algorithm>
+#include <span>
 #include <string_view>
 
 #include "host/usage_text.h"
@@ -34,7 +36,11 @@ std::string usage() {
 std::optional<std::string> command_line_answer(int argc, const char* const* argv) {
   if (argc < 2 || argv[1] == nullptr) return std::nullopt;
   const std::string_view first = argv[1];
-  if (first == "--help" || first == "-h") return usage();
+  const std::span<const std::string_view> host_help = host_usage_text().help_arguments;
+  if (first == "--help" || first == "-h" ||
+      std::ranges::find(host_help, first) != host_help.end()) {
+    return usage();
+  }
   if (first == "--version" || first == "-V") return "actrep " + std::string(kVersion) + "\n";
   return std::nullopt;
 }

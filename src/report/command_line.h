@@ -1,7 +1,7 @@
 // What actrep's command line asks for. The program takes no arguments: a board's batch file
-// may pass its own, and they are ignored. Only a first argument of exactly --help or -h, or
-// --version or -V, asks for a text on standard output instead of a run; neither opens a file
-// nor touches the terminal.
+// may pass its own, and they are ignored. Only a first argument of exactly --help or -h (or
+// the host's own, /? and -? on Windows), or --version or -V, asks for a text on standard
+// output instead of a run; neither opens a file nor touches the terminal.
 #ifndef ACTREP_REPORT_COMMAND_LINE_H_
 #define ACTREP_REPORT_COMMAND_LINE_H_
 

@@ -12,6 +12,13 @@ namespace {
 
 enum class Asked { kRun, kHelp, kVersion };
 
+// What "/?" and "-?" ask for: the usage where the host's own programs take them so.
+#ifdef _WIN32
+constexpr Asked kHostHelp = Asked::kHelp;
+#else
+constexpr Asked kHostHelp = Asked::kRun;
+#endif
+
 Asked asked(const std::vector<const char*>& argv) {
   const std::optional<std::string> answer =
       command_line_answer(static_cast<int>(argv.size()), argv.data());
@@ -44,7 +51,14 @@ TEST(CommandLine, OnlyAnExactFirstArgumentAsksForATextInsteadOfTheRun) {
       {{"actrep", "--help=all"}, Asked::kRun},
       {{"actrep", "-hV"}, Asked::kRun},
       {{"actrep", "--vers"}, Asked::kRun},
-      {{"actrep", "/?"}, Asked::kRun},
+      {{"actrep", "/?"}, kHostHelp},
+      {{"actrep", "-?"}, kHostHelp},
+      {{"actrep", "/?", "--version"}, kHostHelp},
+      {{"actrep", "NIGHTLY", "/?"}, Asked::kRun},
+      {{"actrep", "/?x"}, Asked::kRun},
+      {{"actrep", "/"}, Asked::kRun},
+      {{"actrep", "/h"}, Asked::kRun},
+      {{"actrep", "/V"}, Asked::kRun},
       {{"actrep", "-"}, Asked::kRun},
       {{"actrep", "--"}, Asked::kRun},
   };

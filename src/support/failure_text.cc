@@ -57,7 +57,7 @@ std::string root_advice(const DriveRootSetting& setting) {
     case Kind::not_told:
       return ": check ACTREP_ROOT";
     case Kind::unset: {
-      std::string text = ": ACTREP_ROOT is unset, so drive C: is /";
+      std::string text = ": ACTREP_ROOT is unset, so drive C: is " + setting.unset_root;
       if (!setting.ignored_folder.empty()) {
         text += "; arguments are ignored (" + setting.ignored_folder +
                 " is not taken as the drive): ACTREP_ROOT names the drive";

@@ -115,6 +115,18 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        "cannot open the log: the folder C:\\WC30 (/WC30) does not exist: ACTREP_ROOT is unset, "
        "so drive C: is /; arguments are ignored (/home/bbs/dosbox/c is not taken as the drive): "
        "ACTREP_ROOT names the drive"},
+      // On Windows drive C: is then the current drive's root.
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::missing_folder,
+        "\\WC30",
+        "D:\\WC30",
+        "",
+        {DriveRootSetting::Kind::unset, "", "", "D:\\"}},
+       76,
+       "cannot create the report: the folder C:\\WC30 (D:\\WC30) does not exist: ACTREP_ROOT is "
+       "unset, so drive C: is D:\\: check ACTREP_ROOT"},
       {"open",
        "the log",
        "\\WC30\\ACTIVITY.001",
