@@ -45,6 +45,7 @@ int actrep_main(const ProgramHost& host) {
         {.threads = scan_threads(host.environment, host.processors),
          .min_size = host.min_size_for_threads,
          .part_size = host.part_size,
+         .level = host.level,
          .kind = host.scan}};
   return run_to_end(
       channels, console, [&run] { run_report(run.channels, run.console, run.plan); },

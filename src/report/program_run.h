@@ -15,6 +15,7 @@
 #include "host/screen.h"
 #include "scan/chunked_scan.h"
 #include "scan/log_scan.h"
+#include "scan/simd_level.h"
 #include "support/console.h"
 #include "support/termination.h"
 #include "support/text_channel.h"
@@ -47,6 +48,9 @@ struct ProgramHost {
   std::uint64_t min_size_for_threads = kMinSizeForThreads;
   std::uint64_t part_size = 0;
   ScanKind scan = ScanKind::in_stretches;  // by_items only in the benchmarks and the tests
+  // The scan's vector level: the fastest the processor runs, another only in the tests and
+  // the fuzzers, which check every level.
+  SimdLevel level = best_simd_level();
 };
 
 // The whole program: start-up, the run and its end. Returns the exit status, 0 after a
