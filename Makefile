@@ -77,10 +77,11 @@ fuzz: setup $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer scan_fuzzer
 	mkdir -p $(ASAN_BUILD)/fuzz-corpus $(ASAN_BUILD)/scan-fuzz-corpus
 	$(ASAN_BUILD)/whole_run_fuzzer -max_total_time=$$(($(FUZZ_SECONDS) / 2)) -max_len=8192 \
-	  -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ $(ASAN_BUILD)/fuzz-corpus fuzz/corpus
+	  -dict=fuzz/keywords.dict -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ \
+	  $(ASAN_BUILD)/fuzz-corpus fuzz/corpus
 	$(ASAN_BUILD)/scan_fuzzer -max_total_time=$$(($(FUZZ_SECONDS) / 2)) -max_len=4096 \
-	  -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ $(ASAN_BUILD)/scan-fuzz-corpus \
-	  fuzz/corpus
+	  -dict=fuzz/keywords.dict -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ \
+	  $(ASAN_BUILD)/scan-fuzz-corpus fuzz/corpus
 
 # A long campaign of both fuzz targets on every processor (fuzz/campaign.sh): FUZZ_HOURS
 # (default 1) in all, FUZZ_JOBS processes at once (default all), the corpora kept in
