@@ -79,7 +79,7 @@ fuzz: setup $(ASAN_BUILD)/CMakeCache.txt
 	$(ASAN_BUILD)/whole_run_fuzzer -max_total_time=$$(($(FUZZ_SECONDS) / 2)) -max_len=8192 \
 	  -dict=fuzz/keywords.dict -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ \
 	  $(ASAN_BUILD)/fuzz-corpus fuzz/corpus
-	$(ASAN_BUILD)/scan_fuzzer -max_total_time=$$(($(FUZZ_SECONDS) / 2)) -max_len=4096 \
+	$(ASAN_BUILD)/scan_fuzzer -max_total_time=$$(($(FUZZ_SECONDS) / 2)) -max_len=2048 \
 	  -dict=fuzz/keywords.dict -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ \
 	  $(ASAN_BUILD)/scan-fuzz-corpus fuzz/corpus
 

@@ -39,8 +39,8 @@ for target in $targets; do
   mkdir -p "$logs"
   echo "== $target: $jobs processes for $seconds s; corpus $corpus, logs $logs"
   # The scan target's inputs need not be long to reach every path: items are at most 255
-  # bytes, and the block sizes put a stretch's end anywhere.
-  max_len=4096
+  # bytes (2048 hold eight caps), and the block sizes put a stretch's end anywhere.
+  max_len=2048
   [ "$target" = whole_run_fuzzer ] && max_len=8192
   # As many lasting processes as jobs, sharing the corpus (each takes up what the others add);
   # each writes its log to fuzz-N.log where it starts.
