@@ -89,8 +89,8 @@ std::string check_items(std::string_view log, const ScanPathSettings& settings,
 std::string check_candidates(std::string_view log, SimdLevel level) {
   const std::size_t size = log.size();
   // Past the end, hyphens: a run that the end cuts must not give a candidate beyond it.
-  std::vector<char> data(size + kMatcherReadsPast, '-');
-  std::copy(log.begin(), log.end(), data.begin());
+  std::vector<char> data(log.begin(), log.end());
+  data.resize(size + kMatcherReadsPast, '-');
   std::vector<std::uint32_t> alone(keyword_hit_room(size));
   std::vector<std::uint32_t> with_classes(keyword_hit_room(size));
   const std::size_t windows = (size + 63) / 64;
