@@ -21,7 +21,7 @@ DEMO_DRIVE := $(BUILD)/demo-drive
 # under wine in a prefix of the build's own (make windows-test).
 WINDOWS_BUILD := build-windows
 
-.PHONY: all build demo test sanitize tsan fuzz bench bench-long-lines package setup clean
+.PHONY: all build demo test sanitize tsan fuzz fuzz-campaign bench bench-long-lines package setup clean
 
 all: build
 
@@ -100,14 +100,27 @@ tsan: setup $(TSAN_BUILD)/CMakeCache.txt
 	cmake --build $(TSAN_BUILD) --target actrep_tests
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -L threads
 
-# A bounded fuzz of whole runs, from the seed corpus; what it finds new goes to
-# $(ASAN_BUILD)/fuzz-corpus, never into the committed fuzz/corpus, and an input that fails to
-# $(ASAN_BUILD)/crash-*.
+# A bounded fuzz of whole runs and of the scan's paths, half of FUZZ_SECONDS each, from the
+# seed corpus; what they find new goes to $(ASAN_BUILD)/fuzz-corpus and
+# $(ASAN_BUILD)/scan-fuzz-corpus, never into the committed fuzz/corpus, and an input that
+# fails to $(ASAN_BUILD)/crash-*.
 fuzz: setup $(ASAN_BUILD)/CMakeCache.txt
-	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer
-	mkdir -p $(ASAN_BUILD)/fuzz-corpus
-	$(ASAN_BUILD)/whole_run_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=8192 \
-	  -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ $(ASAN_BUILD)/fuzz-corpus fuzz/corpus
+	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer scan_fuzzer
+	mkdir -p $(ASAN_BUILD)/fuzz-corpus $(ASAN_BUILD)/scan-fuzz-corpus
+	$(ASAN_BUILD)/whole_run_fuzzer -max_total_time=$$(($(FUZZ_SECONDS) / 2)) -max_len=8192 \
+	  -dict=fuzz/keywords.dict -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ \
+	  $(ASAN_BUILD)/fuzz-corpus fuzz/corpus
+	$(ASAN_BUILD)/scan_fuzzer -max_total_time=$$(($(FUZZ_SECONDS) / 2)) -max_len=2048 \
+	  -dict=fuzz/keywords.dict -print_final_stats=1 -artifact_prefix=$(ASAN_BUILD)/ \
+	  $(ASAN_BUILD)/scan-fuzz-corpus fuzz/corpus
+
+# A long campaign of both fuzz targets on every processor (fuzz/campaign.sh): FUZZ_HOURS
+# (default 1) in all, FUZZ_JOBS processes at once (default all), the corpora kept in
+# $(ASAN_BUILD)/*-corpus from one campaign to the next; prints each target's totals.
+FUZZ_HOURS ?= 1
+fuzz-campaign: setup $(ASAN_BUILD)/CMakeCache.txt
+	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer scan_fuzzer
+	FUZZ_HOURS=$(FUZZ_HOURS) sh fuzz/campaign.sh $(ASAN_BUILD)
 
 # A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/.
 package: build

@@ -15,6 +15,7 @@
 #include "host/screen.h"
 #include "scan/chunked_scan.h"
 #include "scan/log_scan.h"
+#include "scan/simd_level.h"
 #include "support/console.h"
 #include "support/termination.h"
 #include "support/text_channel.h"

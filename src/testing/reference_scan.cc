@@ -111,7 +111,7 @@ std::string first_difference(std::string_view got, std::string_view expected) {
 }  // namespace
 
 std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKind scan,
-                            std::size_t threads, std::uint64_t part_size) {
+                            std::size_t threads, std::uint64_t part_size, SimdLevel level) {
   MemoryFiles host;
   host.add_file(dos_file_name(kLogName), std::string(log));
   std::string messages;
@@ -124,12 +124,13 @@ std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKi
       .scan = {.min_size_for_threads = 0,
                .part_size = part_size,
                .block_size = block_size,
+               .level = level,
                .kind = scan},
   });
-  const std::string in_blocks = " (blocks of " + std::to_string(block_size) + ", " +
-                                std::to_string(threads) + " threads, parts of " +
-                                std::to_string(part_size) +
-                                (scan == ScanKind::by_items ? ", item by item)" : ")");
+  const std::string in_blocks =
+      " (blocks of " + std::to_string(block_size) + ", " + std::to_string(threads) +
+      " threads, parts of " + std::to_string(part_size) + ", " +
+      std::string(simd_level_name(level)) + (scan == ScanKind::by_items ? ", item by item)" : ")");
   if (status != 0 || !messages.empty()) {
     return "the run ended with status " + std::to_string(status) + " and message ‹" + messages +
            "›" + in_blocks;

@@ -15,6 +15,7 @@
 
 #include "report/event_counts.h"
 #include "scan/log_scan.h"
+#include "scan/simd_level.h"
 
 namespace actrep::reference {
 
@@ -29,11 +30,12 @@ std::string report(const EventCounts& counts);
 
 // Runs the whole program on `log` in memory, reading it in blocks of `block_size` and scanning
 // as `scan` tells (with `threads` of 2 or more, on that many threads, in parts of `part_size`
-// bytes, whatever the log's size), and tells how the run differs from the reference: an empty
-// text when it ends normally and writes the report of the reference's counts.
+// bytes, whatever the log's size) at the vector level `level`, and tells how the run differs
+// from the reference: an empty text when it ends normally and writes the report of the
+// reference's counts.
 std::string check_whole_run(std::string_view log, std::size_t block_size,
                             ScanKind scan = ScanKind::in_stretches, std::size_t threads = 1,
-                            std::uint64_t part_size = 0);
+                            std::uint64_t part_size = 0, SimdLevel level = best_simd_level());
 
 }  // namespace actrep::reference
 

@@ -1,0 +1,71 @@
+#!/bin/sh
+# A long fuzzing campaign: each fuzz target in turn, on many processes at once, for a share of
+# the whole time, each from its own corpus in the build folder (seeded from fuzz/corpus, which
+# the campaign never writes). Prints each target's totals at its end: the inputs run by all
+# its processes, their rate, the corpus kept and libFuzzer's coverage of it (cov: the edges
+# reached, ft: the features).
+#
+# Usage: campaign.sh BUILD_DIR
+# Environment: FUZZ_HOURS (the whole campaign, default 1; fractions such as 0.5 are fine),
+# FUZZ_JOBS (processes at once, default every processor), FUZZ_TARGETS (default
+# "scan_fuzzer whole_run_fuzzer"; the time is shared evenly between them).
+#
+# A finding stops the process that made it (the others go on): the input that failed is left
+# as BUILD_DIR/crash-*, and the campaign fails once every target has had its turn.
+set -eu
+
+build=$(cd "${1:?usage: campaign.sh BUILD_DIR}" && pwd)
+hours=${FUZZ_HOURS:-1}
+jobs=${FUZZ_JOBS:-$(nproc)}
+targets=${FUZZ_TARGETS:-scan_fuzzer whole_run_fuzzer}
+here=$(cd "$(dirname "$0")" && pwd)
+
+count=0
+for target in $targets; do count=$((count + 1)); done
+seconds=$(awk -v h="$hours" -v n="$count" 'BEGIN { printf "%d", h * 3600 / n }')
+[ "$seconds" -ge 1 ] || { echo "campaign.sh: FUZZ_HOURS=$hours is too short" >&2; exit 2; }
+
+failed=0
+for target in $targets; do
+  # The corpora of `make fuzz`, so that a campaign and the short runs build on each other.
+  case $target in
+    whole_run_fuzzer) corpus=$build/fuzz-corpus ;;
+    scan_fuzzer) corpus=$build/scan-fuzz-corpus ;;
+    *) corpus=$build/$target-corpus ;;
+  esac
+  mkdir -p "$corpus"
+  logs=$build/$target-campaign
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  echo "== $target: $jobs processes for $seconds s; corpus $corpus, logs $logs"
+  # The scan target's inputs need not be long to reach every path: items are at most 255
+  # bytes (2048 hold eight caps), and the block sizes put a stretch's end anywhere.
+  max_len=2048
+  [ "$target" = whole_run_fuzzer ] && max_len=8192
+  # As many lasting processes as jobs, sharing the corpus (each takes up what the others add);
+  # each writes its log to fuzz-N.log where it starts.
+  status=0
+  (cd "$logs" && "$build/$target" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
+    -max_len="$max_len" -dict="$here/keywords.dict" -print_final_stats=1 \
+    -artifact_prefix="$build/" "$corpus" \
+    "$here/corpus" >/dev/null 2>&1) || status=$?
+  grep -l -E 'ERROR|Deadly signal|==[0-9]+==' "$logs"/fuzz-*.log >/dev/null 2>&1 && status=1
+  runs=$(cat "$logs"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
+    awk '{ total += $1 } END { print total + 0 }')
+  # The coverage of the corpus kept, in one pass over it: what all the processes reached.
+  reached=$("$build/$target" -runs=0 -max_len="$max_len" "$corpus" 2>&1 | grep 'INITED' |
+    tail -n 1)
+  cov=$(printf '%s\n' "$reached" | sed -n 's/.* cov: \([0-9]*\).*/\1/p')
+  ft=$(printf '%s\n' "$reached" | sed -n 's/.* ft: \([0-9]*\).*/\1/p')
+  files=$(find "$corpus" -type f | wc -l)
+  bytes=$(find "$corpus" -type f -exec cat {} + | wc -c)
+  rate=$(awk -v r="$runs" -v t="$seconds" -v j="$jobs" \
+    'BEGIN { printf "%.0f a second, %.0f a process", r / t, r / t / j }')
+  echo "$target: $runs inputs in $seconds s ($rate); corpus $files files, $bytes bytes," \
+    "cov ${cov:-?} ft ${ft:-?}"
+  if [ "$status" -ne 0 ]; then
+    echo "$target: FAILED (status $status); see $logs/fuzz-*.log and $build/crash-*" >&2
+    failed=1
+  fi
+done
+exit "$failed"

@@ -1,0 +1,57 @@
+#include "testing/scan_paths.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+
+#include "support/item_reader.h"
+#include "testing/hostile_logs.h"
+#include "testing/item_cases.h"
+
+namespace actrep::reference {
+namespace {
+
+// Every path at every level, over blocks and parts that cut items anywhere or nowhere.
+void expect_every_path_agrees(const std::string& log) {
+  for (const SimdLevel level : available_simd_levels()) {
+    for (const std::size_t block_size : {1, 7, 256, 65536}) {
+      for (const std::uint64_t part_size : {1, 64}) {
+        EXPECT_EQ(check_scan_paths(
+                      log, {.level = level, .block_size = block_size, .part_size = part_size}),
+                  "")
+            << show(log);
+      }
+    }
+  }
+}
+
+TEST(ScanPaths, EveryPathAgreesWithTheReferenceOnTheItemCasesAndHostileLogs) {
+  for (const SplitCase& c : split_cases()) expect_every_path_agrees(c.log);
+  for (const HostileLog& kind : hostile_logs) {
+    SCOPED_TRACE(std::string(kind.name) + " log");
+    expect_every_path_agrees(kind.make(3000));
+  }
+}
+
+// A keyword that begins before the length cap and ends after it lies in no item, however many
+// candidates come before it in the item: the crediting takes those several at a step, and must
+// still stop at each one near the cap. "Comment" holds "me", the start of "message left", a
+// candidate of its own where the filter looks at two bytes.
+TEST(ScanPaths, AKeywordAcrossTheCapIsNotCountedAfterManyCandidates) {
+  for (const std::string keyword : {"Comment", "message left", "Bulletin", "--------------"}) {
+    for (std::size_t before = 0; before <= 17; ++before) {
+      for (std::size_t cut = 1; cut < keyword.size(); ++cut) {
+        std::string item;
+        for (std::size_t k = 0; k < before; ++k) item += "Xmodem ";
+        const std::size_t start = ItemReader::kMaxItem - cut;
+        if (item.size() > start) continue;
+        item.resize(start, 'x');
+        expect_every_path_agrees("Zmodem\r\n" + item + keyword + "\r\nREADY\r\n");
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace actrep::reference
