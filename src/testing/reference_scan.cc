@@ -1,5 +1,8 @@
 #include "testing/reference_scan.h"
 
+#include <memory>
+
+#include "host/threads.h"
 #include "report/program_run.h"
 #include "report/report_layout.h"
 #include "testing/memory_files.h"
@@ -108,10 +111,29 @@ std::string first_difference(std::string_view got, std::string_view expected) {
   }
 }
 
+// The host's own threads, counted: a check on several threads that started none would check
+// the scan on one thread only.
+class CountedThreads final : public HostThreads {
+ public:
+  bool start(Work work, void* context) override {
+    const bool started = host_->start(work, context);
+    started_ += started ? 1 : 0;
+    return started;
+  }
+  void join_all() override { host_->join_all(); }
+  std::size_t started() const { return started_; }
+
+ private:
+  std::unique_ptr<HostThreads> host_ = make_host_threads();
+  std::size_t started_ = 0;
+};
+
 }  // namespace
 
 std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKind scan,
-                            std::size_t threads, std::uint64_t part_size, SimdLevel level) {
+                            std::size_t threads, std::uint64_t part_size, SimdLevel level,
+                            std::size_t* threads_started) {
+  CountedThreads host_threads;
   MemoryFiles host;
   host.add_file(dos_file_name(kLogName), std::string(log));
   std::string messages;
@@ -125,12 +147,14 @@ std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKi
                .part_size = part_size,
                .block_size = block_size,
                .level = level,
-               .kind = scan},
+               .kind = scan,
+               .host_threads = &host_threads},
   });
   const std::string in_blocks =
       " (blocks of " + std::to_string(block_size) + ", " + std::to_string(threads) +
       " threads, parts of " + std::to_string(part_size) + ", " +
       std::string(simd_level_name(level)) + (scan == ScanKind::by_items ? ", item by item)" : ")");
+  if (threads_started != nullptr) *threads_started = host_threads.started();
   if (status != 0 || !messages.empty()) {
     return "the run ended with status " + std::to_string(status) + " and message ‹" + messages +
            "›" + in_blocks;

@@ -33,9 +33,11 @@ std::string report(const EventCounts& counts);
 // bytes, whatever the log's size) at the vector level `level`, and tells how the run differs
 // from the reference: an empty text when it ends normally and writes the report of the
 // reference's counts.
+// The threads the run started go to `threads_started` where it is given.
 std::string check_whole_run(std::string_view log, std::size_t block_size,
                             ScanKind scan = ScanKind::in_stretches, std::size_t threads = 1,
-                            std::uint64_t part_size = 0, SimdLevel level = best_simd_level());
+                            std::uint64_t part_size = 0, SimdLevel level = best_simd_level(),
+                            std::size_t* threads_started = nullptr);
 
 }  // namespace actrep::reference
 

@@ -96,6 +96,21 @@ TEST(ReferenceScan, WholeRunsAgreeWithIt) {
   }
 }
 
+// A check on several threads scans on several: a log of many lines in small parts starts the
+// threads it is given (a check that started none would test the scan on one thread only).
+TEST(ReferenceScan, WholeRunsOnSeveralThreadsStartThem) {
+  std::string log;
+  for (int line = 0; line < 200; ++line) log += "Zmodem downloaded, --------------\r\n";
+  for (const std::size_t threads : {2, 4, 8}) {
+    std::size_t started = 0;
+    EXPECT_EQ(reference::check_whole_run(log, 64, ScanKind::in_stretches, threads, 256,
+                                         best_simd_level(), &started),
+              "")
+        << threads << " threads";
+    EXPECT_GT(started, 0u) << threads << " threads";
+  }
+}
+
 const HostileLog& hostile_log(std::string_view name) {
   for (const HostileLog& log : hostile_logs) {
     if (log.name == name) return log;
