@@ -6,6 +6,8 @@
 # SLOW_RUNS (runs of awk and of the item-by-item actrep, default 3), THREADS (the thread counts
 # to time actrep at besides its default, default "1 2 4 8").
 #
+# SMALL_RUNS (rounds of the small logs' table, default 41).
+#
 # Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
 # reads the big one into the page cache, times each tool RUNS times on it, and prints the
 # median time, the throughput and the ratio of throughputs to actrep's, then actrep's peak
@@ -27,7 +29,9 @@ mkdir -p "$data"
 actrep=$build/actrep
 by_items=$build/bench/actrep_by_items
 make_log=$build/bench/actrep_make_log
-for tool in "$actrep" "$by_items" "$make_log"; do
+time_runs=$build/bench/actrep_time_runs
+small_runs=${SMALL_RUNS:-41}
+for tool in "$actrep" "$by_items" "$make_log" "$time_runs"; do
   [ -x "$tool" ] || { echo "missing $tool: build first" >&2; exit 1; }
 done
 for tool in wc grep awk /usr/bin/time; do
@@ -173,3 +177,33 @@ echo "goals: default >= 2 x wc -l with 8 or more processors, >= 1.0 x with 4; >=
 echo "       one thread no slower than before (0.38 x wc -l); peak memory 8 MiB or less"
 echo "actrep peak resident memory: $rss_small KiB on the 1 MiB log, $rss_big KiB on the $size log"
 echo "same report as the item-by-item build: $same"
+
+# The daily log: a board's log of 1 to 10 MiB takes a few milliseconds, so the process's start
+# is much of it. actrep_time_runs times each command without a shell between, in rounds.
+log_10m=$(log_for 10M)
+drive_10m=$(drive_for 10M "$log_10m")
+small_rounds=$data/small-rounds.txt
+"$time_runs" "$small_runs" "$data/output.txt" \
+  ACTREP_ROOT="$small_drive" "$actrep" ";" wc -l "$small_log" ";" \
+  ACTREP_ROOT="$drive_10m" "$actrep" ";" wc -l "$log_10m" ";" \
+  "$actrep" --version ";" /bin/true >"$small_rounds"
+# The median of column $2 of the rounds in file $1; a column may be an expression.
+median_in() {
+  awk "{print $2}" "$1" | median_of_lines
+}
+echo
+echo "small logs, $small_runs rounds: median ms, and the median of the rounds' ratios to wc -l"
+printf "%-34s %10s %10s\n" "command" "median ms" "x wc -l"
+# A row: its name, its column and, for a log, the expression of its ratio to wc -l.
+small_row() {
+  ratio=-
+  [ -z "${3:-}" ] || ratio=$(median_in "$small_rounds" "$3" | awk '{printf "%.2f", $1}')
+  printf "%-34s %10.2f %10s\n" "$1" "$(median_in "$small_rounds" "$2 * 1000")" "$ratio"
+}
+small_row "actrep, 1 MiB log" '$1' '$1 / $2'
+small_row "wc -l, 1 MiB log" '$2'
+small_row "actrep, 10 MiB log" '$3' '$3 / $4'
+small_row "wc -l, 10 MiB log" '$4'
+small_row "actrep --version" '$5'
+small_row "/bin/true" '$6' 
+echo "goals: 1 MiB within 1.3 x wc -l, 10 MiB within 1.5 x"
