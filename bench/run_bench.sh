@@ -6,7 +6,8 @@
 # SLOW_RUNS (runs of awk and of the item-by-item actrep, default 3), THREADS (the thread counts
 # to time actrep at besides its default, default "1 2 4 8").
 #
-# SMALL_RUNS (rounds of the small logs' table, default 41).
+# SMALL_RUNS (rounds of the small logs' table and of the rows below, default 41), STEP_SIZES
+# (the logs timed at the default threads and on one thread, default "2M 3M 4M 6M 8M 16M").
 #
 # Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
 # reads the big one into the page cache, times each tool RUNS times on it, and prints the
@@ -207,3 +208,19 @@ small_row "wc -l, 10 MiB log" '$4'
 small_row "actrep --version" '$5'
 small_row "/bin/true" '$6' 
 echo "goals: 1 MiB within 1.3 x wc -l, 10 MiB within 1.5 x"
+
+# The default threads against one thread where the scan in parts begins: no size should be
+# slower at the default.
+echo
+echo "default threads against one thread, $small_runs rounds: median ms, median of the rounds' ratios"
+printf "%-34s %10s %10s %10s\n" "log" "1 thread" "default" "default/1"
+for step_size in ${STEP_SIZES:-2M 3M 4M 6M 8M 16M}; do
+  step_drive=$(drive_for "$step_size" "$(log_for "$step_size")")
+  "$time_runs" "$small_runs" "$data/output.txt" \
+    ACTREP_THREADS=1 ACTREP_ROOT="$step_drive" "$actrep" ";" \
+    ACTREP_ROOT="$step_drive" "$actrep" >"$data/step-rounds.txt"
+  printf "%-34s %10.2f %10.2f %10.2f\n" "board's kind, $step_size" \
+    "$(median_in "$data/step-rounds.txt" '$1 * 1000')" \
+    "$(median_in "$data/step-rounds.txt" '$2 * 1000')" \
+    "$(median_in "$data/step-rounds.txt" '$2 / $1')"
+done

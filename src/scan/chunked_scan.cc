@@ -266,7 +266,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   };
   if (settings.host_threads != nullptr) {
     HostThreads& threads = *settings.host_threads;
-    for (std::size_t t = 1; t < settings.threads; ++t) {
+    // A thread more than there are parts would find none left: its start is all it costs.
+    for (std::size_t t = 1; t < std::min(settings.threads, parts); ++t) {
       // The threads started so far, and this one, take all the parts.
       if (!threads.start(&run_work<decltype(work)>, &work)) break;
     }
