@@ -7,7 +7,9 @@
 # to time actrep at besides its default, default "1 2 4 8").
 #
 # SMALL_RUNS (rounds of the small logs' table and of the rows below, default 41), STEP_SIZES
-# (the logs timed at the default threads and on one thread, default "2M 3M 4M 6M 8M 16M").
+# (the logs timed at the default threads and on one thread, default "2M 3M 4M 6M 8M 16M"),
+# HOSTILE_SIZE (the hostile logs' size in MiB, default 256), HOSTILE_RUNS (their rounds,
+# default 5).
 #
 # Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
 # reads the big one into the page cache, times each tool RUNS times on it, and prints the
@@ -31,8 +33,9 @@ actrep=$build/actrep
 by_items=$build/bench/actrep_by_items
 make_log=$build/bench/actrep_make_log
 time_runs=$build/bench/actrep_time_runs
+reference=$build/actrep_reference
 small_runs=${SMALL_RUNS:-41}
-for tool in "$actrep" "$by_items" "$make_log" "$time_runs"; do
+for tool in "$actrep" "$by_items" "$make_log" "$time_runs" "$reference"; do
   [ -x "$tool" ] || { echo "missing $tool: build first" >&2; exit 1; }
 done
 for tool in wc grep awk /usr/bin/time; do
@@ -224,3 +227,33 @@ for step_size in ${STEP_SIZES:-2M 3M 4M 6M 8M 16M}; do
     "$(median_in "$data/step-rounds.txt" '$2 * 1000')" \
     "$(median_in "$data/step-rounds.txt" '$2 / $1')"
 done
+
+# The same on the hostile logs (hostile_logs.sh), where few or no line ends divide the log
+# into parts: the default should still be no slower than one thread.
+mib=${HOSTILE_SIZE:-256}
+bytes=$((mib * 1024 * 1024))
+
+hostile_runs=${HOSTILE_RUNS:-5}
+data_hostile=$data/long-lines-$mib
+(
+  data=$data_hostile
+  mkdir -p "$data"
+  . "$here/hostile_logs.sh"
+  make_logs
+  for kind in $hostile_kinds; do
+    drive=$(drive_for "hostile-$mib-$kind" "$data/$kind")
+    cat "$data/$kind" >/dev/null
+    "$time_runs" "$hostile_runs" "$data/output.txt" \
+      ACTREP_THREADS=1 ACTREP_ROOT="$drive" "$actrep" ";" \
+      ACTREP_ROOT="$drive" "$actrep" >"$data/rounds-$kind.txt"
+  done
+  echo
+  echo "hostile logs of $mib MiB, $hostile_runs rounds: median ms, median of the rounds' ratios"
+  printf "%-34s %10s %10s %10s\n" "log" "1 thread" "default" "default/1"
+  for kind in $hostile_kinds; do
+    printf "%-34s %10.1f %10.1f %10.2f\n" "$kind" \
+      "$(median_in "$data/rounds-$kind.txt" '$1 * 1000')" \
+      "$(median_in "$data/rounds-$kind.txt" '$2 * 1000')" \
+      "$(median_in "$data/rounds-$kind.txt" '$2 / $1')"
+  done
+)

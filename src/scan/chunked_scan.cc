@@ -4,12 +4,14 @@
 #include <array>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "scan/keyword_matcher.h"
+#include "scan/line_starts.h"
 #include "scan/log_scan.h"
 #include "support/item_reader.h"
 #include "support/system_call.h"
@@ -23,8 +25,6 @@ constexpr std::uint64_t kPage = 4096;
 // A calls count that no part can bring down to 1: the part's d is what it ends with, less this.
 constexpr std::uint64_t kManyCalls = std::uint64_t{1} << 62;
 
-bool is_line_end(char c) { return c == '\r' || c == '\n'; }
-
 // A positioned read; what the host tells of its failure goes to `failure`, the record of the
 // part that reads.
 void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* buffer,
@@ -35,29 +35,45 @@ void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* bu
   }
 }
 
+// The reads of a part's start after its first page: a part that holds no line end is read to
+// its end, in reads of this size.
+constexpr std::size_t kSearchRead = std::size_t{64} << 10;
+
 // Where a part may begin: the first offset p in [from, before), p < size, whose byte follows
 // a CR or LF and is neither; nothing when there is none. Reads from the page that holds the
-// byte before `from`.
+// byte before `from`; past that page, into a buffer of its own, taken only then.
 std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle,
                                              std::uint64_t from, std::uint64_t before,
-                                             std::uint64_t size, HostFailure& failure,
-                                             Location at) {
+                                             std::uint64_t size, SimdLevel level,
+                                             HostFailure& failure, Location at) {
   std::array<char, kPage> piece;
+  std::unique_ptr<char[]> larger;
+  char* buffer = piece.data();
+  std::size_t capacity = kPage;
   before = std::min(before, size);
   std::uint64_t offset = (from - 1) / kPage * kPage;
-  char previous = 0;
+  char previous = 0;  // the byte before `offset`, once one was read
   while (offset < before) {
     std::size_t got = 0;
-    read_at(files, handle, offset, piece.data(), std::min<std::uint64_t>(kPage, size - offset),
-            &got, failure, at);
+    read_at(files, handle, offset, buffer, std::min<std::uint64_t>(capacity, size - offset), &got,
+            failure, at);
     if (got == 0) return std::nullopt;  // the file has shrunk
-    for (std::size_t i = 0; i < got; ++i) {
-      const std::uint64_t p = offset + i;
-      if (p >= before) return std::nullopt;
-      if (p >= from && is_line_end(previous) && !is_line_end(piece[i])) return p;
-      previous = piece[i];
+    // The bytes read from `from` on and before `before`.
+    const std::uint64_t end = std::min(offset + got, before);
+    if (end > from) {
+      const std::size_t first = static_cast<std::size_t>(std::max(offset, from) - offset);
+      const std::size_t count = static_cast<std::size_t>(end - offset) - first;
+      const std::size_t start =
+          find_line_start(level, buffer + first, count, first == 0 ? previous : buffer[first - 1]);
+      if (start < count) return offset + first + start;
     }
+    previous = buffer[got - 1];
     offset += got;
+    if (larger == nullptr && offset < before) {
+      larger = std::make_unique<char[]>(kSearchRead);
+      buffer = larger.get();
+      capacity = kSearchRead;
+    }
   }
   return std::nullopt;
 }
@@ -68,14 +84,15 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
 class PartSource final : public ByteSource {
  public:
   PartSource(HostFiles& files, HostHandle handle, std::uint64_t begin, std::uint64_t limit,
-             bool search, std::uint64_t size, HostFailure& failure)
+             bool search, std::uint64_t size, SimdLevel level, HostFailure& failure)
       : files_(files),
         handle_(handle),
         failure_(failure),
         position_(begin),
         limit_(search ? limit : std::min(limit, size)),
         search_(search),
-        size_(size) {}
+        size_(size),
+        level_(level) {}
 
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
     if (done_) return 0;
@@ -96,15 +113,13 @@ class PartSource final : public ByteSource {
       // The part ends at the first byte at or after limit_ that follows a line end and is none.
       const std::size_t from =
           limit_ > position_ ? static_cast<std::size_t>(limit_ - position_) : 0;
-      char previous = from == 0 ? previous_ : buffer[from - 1];
-      for (std::size_t i = from; i < got; ++i) {
-        if (is_line_end(previous) && !is_line_end(buffer[i])) {
-          position_ += i;
-          if (i == 0) return finish(true);
-          finish(true);
-          return i;
-        }
-        previous = buffer[i];
+      const std::size_t i = from + find_line_start(level_, buffer + from, got - from,
+                                                   from == 0 ? previous_ : buffer[from - 1]);
+      if (i < got) {
+        position_ += i;
+        if (i == 0) return finish(true);
+        finish(true);
+        return i;
       }
     }
     previous_ = buffer[got - 1];
@@ -131,6 +146,7 @@ class PartSource final : public ByteSource {
   std::uint64_t limit_;
   bool search_;
   std::uint64_t size_;
+  SimdLevel level_;
   bool first_ = true;
   bool done_ = false;
   bool part_end_ = false;
@@ -169,7 +185,8 @@ PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, co
   result.scanned = true;
   result.begin = part.begin;
   result.counts.calls = calls;
-  PartSource source(files, handle, part.begin, part.limit, part.search, size, failure);
+  PartSource source(files, handle, part.begin, part.limit, part.search, size, settings.level,
+                    failure);
   ItemReader reader(source, settings.block_size);
   reader.start(at);
   scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
@@ -237,8 +254,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
       try {
         std::uint64_t begin = 0;
         if (k > 0) {
-          const std::optional<std::uint64_t> start =
-              find_part_start(files, handle, k * part_size, limit_of(k), size, record, at);
+          const std::optional<std::uint64_t> start = find_part_start(
+              files, handle, k * part_size, limit_of(k), size, settings.level, record, at);
           if (!start) continue;  // the part before reads on through this one
           begin = *start;
         }
