@@ -144,6 +144,29 @@ TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
   }
 }
 
+// Logs whose line ends are few, so that many parts hold no place to begin and the part before
+// reads on through them, past parts that other threads found without one, to a line end
+// several parts on.
+TEST(ChunkedScan, CountsLogsWithFewLineEndsAsTheReference) {
+  std::mt19937 random(89);
+  constexpr std::string_view kFillers[] = {"x", std::string_view("\0", 1), "Zmodem,", "\" ,"};
+  constexpr std::string_view kLineEnds[] = {"\r\n", "\n", "\r\n\r\n", "\r"};
+  for (int round = 0; round < 40; ++round) {
+    std::string log;
+    const std::size_t size = 2000 + random() % 6000;
+    const std::string_view filler = kFillers[round % std::size(kFillers)];
+    while (log.size() < size) {
+      if (random() % 400 == 0) {
+        log += kLineEnds[random() % std::size(kLineEnds)];
+        log += random() % 2 == 0 ? "READY" : "\"Zmodem";
+      } else {
+        log += filler;
+      }
+    }
+    expect_reference_counts(log, {7 + random() % 50, 100 + random() % 400}, {16, 4096});
+  }
+}
+
 TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
   std::mt19937 random(43);
   for (int round = 0; round < 4; ++round) {
