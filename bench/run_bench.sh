@@ -9,7 +9,8 @@
 # SMALL_RUNS (rounds of the small logs' table and of the rows below, default 41), STEP_SIZES
 # (the logs timed at the default threads and on one thread, default "2M 3M 4M 6M 8M 16M"),
 # HOSTILE_SIZE (the hostile logs' size in MiB, default 256), HOSTILE_RUNS (their rounds,
-# default 5).
+# default 5), GCC_ACTREP (actrep built by GCC, timed in the same rounds at its default and on
+# one thread, when it exists; make bench builds it).
 #
 # Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
 # reads the big one into the page cache, times each tool RUNS times on it, and prints the
@@ -35,6 +36,7 @@ make_log=$build/bench/actrep_make_log
 time_runs=$build/bench/actrep_time_runs
 reference=$build/actrep_reference
 small_runs=${SMALL_RUNS:-41}
+gcc_actrep=${GCC_ACTREP:-}
 for tool in "$actrep" "$by_items" "$make_log" "$time_runs" "$reference"; do
   [ -x "$tool" ] || { echo "missing $tool: build first" >&2; exit 1; }
 done
@@ -115,6 +117,11 @@ while [ "$i" -lt "$runs" ]; do
   for n in $thread_counts; do
     line="$line $(seconds run_actrep_on "$n" "$actrep" "$big_drive")"
   done
+  if [ -x "$gcc_actrep" ]; then
+    line="$line $(seconds run_actrep "$gcc_actrep" "$big_drive")"
+    line="$line $(seconds run_actrep_on 1 "$gcc_actrep" "$big_drive")"
+    line="$line $(seconds run_actrep_on 1 "$actrep" "$big_drive")"
+  fi
   echo "$line" >>"$rounds"
   i=$((i + 1))
 done
@@ -177,6 +184,25 @@ for n in $thread_counts; do
     "$(peak_kib_on "$n" "$actrep" "$big_drive")"
   column=$((column + 1))
 done
+if [ -x "$gcc_actrep" ]; then
+  # The GCC build's columns follow the thread counts': its default, its one thread, and
+  # clang's one thread again, beside it in the round.
+  g=$column
+  echo
+  echo "the same program built by GCC ($gcc_actrep), in the same rounds"
+  printf "%-34s %10s %10s %14s\n" "actrep built by GCC" "median s" "GB/s" "x clang's time"
+  gcc_row() {
+    awk -v name="$1" -v t="$2" -v r="$3" -v b="$bytes" 'BEGIN {
+      printf "%-34s %10.3f %10.3f %14.2f\n", name, t, b / t / 1e9, r }'
+  }
+  gcc_row "default threads" "$(column_median "\$$g")" "$(column_median "\$$g / \$1")"
+  gcc_row "ACTREP_THREADS=1" "$(column_median "\$$((g + 1))")" \
+    "$(column_median "\$$((g + 1)) / \$$((g + 2))")"
+  run_actrep "$gcc_actrep" "$big_drive"
+  cmp -s "$data/report-fast.bbs" "$big_drive/WC30/DISP/HELLO9.BBS" ||
+    echo "the GCC build's report differs" >&2
+  echo
+fi
 echo "goals: default >= 2 x wc -l with 8 or more processors, >= 1.0 x with 4; >= 15 x grep;"
 echo "       one thread no slower than before (0.38 x wc -l); peak memory 8 MiB or less"
 echo "actrep peak resident memory: $rss_small KiB on the 1 MiB log, $rss_big KiB on the $size log"
