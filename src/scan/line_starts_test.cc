@@ -25,14 +25,15 @@ std::string shown(const std::string& data) {
 }
 
 // Random bytes where line ends are rare, common or nearly everything, at every length up to
-// a few windows and at every offset from an aligned buffer, against the rule byte by byte.
+// a few of the stretches passed over at once, and at every offset from an aligned buffer,
+// against the rule byte by byte.
 TEST(LineStarts, FindsTheFirstByteAfterALineEndAtEveryLevel) {
   std::mt19937 random(83);
   const std::string alphabets[] = {std::string("ab,\" -\0", 7) + "\r\n", "x\r\n\n\n\r",
-                                   std::string(40, 'z') + "\n", std::string("\0\0\0\r", 4)};
+                                   std::string(40, 'z') + "\n", std::string(400, '\0') + "\r"};
   for (const SimdLevel level : available_simd_levels()) {
     for (const std::string& alphabet : alphabets) {
-      for (std::size_t size = 0; size <= 200; ++size) {
+      for (std::size_t size = 0; size <= 1100; ++size) {
         std::string data(size, ' ');
         for (char& c : data) c = alphabet[random() % alphabet.size()];
         for (const char before : {'\n', '\r', 'a'}) {
