@@ -133,11 +133,20 @@ RUNS ?= 5
 SLOW_RUNS ?= 3
 # Google Benchmark, for the benchmarks of the splitter and the matcher, is installed first when
 # it is missing, and a build configured without it finds it then.
+# The program is timed as built by clang (BUILD) and by GCC (GCC_BENCH_BUILD, the program alone),
+# in the same rounds.
+GCC_BENCH_BUILD := build-gcc-bench
 bench: build
 	@scripts/setup libbenchmark-dev
 	cmake -S . -B $(BUILD) >/dev/null
 	cmake --build $(BUILD)
-	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) sh bench/run_bench.sh $(BUILD)
+	@if command -v g++ >/dev/null 2>&1; then \
+	  cmake -S . -B $(GCC_BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_CXX_COMPILER=g++ -DACTREP_BUILD_TESTS=OFF -DACTREP_BUILD_BENCH=OFF >/dev/null && \
+	  cmake --build $(GCC_BENCH_BUILD) --target actrep; \
+	fi
+	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) GCC_ACTREP=$(GCC_BENCH_BUILD)/actrep \
+	  sh bench/run_bench.sh $(BUILD)
 
 # The scan on one thread on logs whose items the length cap ends, beside a log of the board's
 # kind; with OTHER=path/to/actrep, that program too, in turn: make bench-long-lines OTHER=...
@@ -146,7 +155,8 @@ bench-long-lines: build
 	SIZE=$(LONG_SIZE) RUNS=$(RUNS) sh bench/long_lines.sh $(BUILD) $(OTHER)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(AARCH64_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(GCC_BENCH_BUILD) $(AARCH64_BUILD) \
+	  $(WINDOWS_BUILD)
 
 # The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
 # Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the

@@ -27,32 +27,9 @@ for tool in "$actrep" "$reference" "$make_log" ${other:+"$other"}; do
 done
 mkdir -p "$data"
 
-# One line of `count` copies of the character `char`, then `tail`.
-line_of() { printf "%$2s" '' | tr ' ' "$1"; printf '%s\r\n' "$3"; }
-
-make_logs() {
-  [ -f "$data/board" ] || "$make_log" --size "${mib}M" "$data/board" >/dev/null
-  # The board's kind with a quotation mark before every line: each quoted item runs on over a
-  # line end into the next line.
-  [ -f "$data/board-quoted" ] || sed 's/^/"/' "$data/board" | head -c "$bytes" >"$data/board-quoted"
-  [ -f "$data/nul" ] || head -c "$bytes" /dev/zero >"$data/nul"
-  for kind in long-line quotes binary; do
-    [ -f "$data/$kind" ] || "$reference" log "$kind" "$bytes" >"$data/$kind"
-  done
-  if [ ! -f "$data/spaces" ]; then
-    line_of ' ' 5000 'Zmodem' >"$data/line"
-    while [ "$(wc -c <"$data/line")" -lt "$bytes" ]; do cat "$data/line" "$data/line" >"$data/two"; mv "$data/two" "$data/line"; done
-    head -c "$bytes" "$data/line" >"$data/spaces"
-  fi
-  if [ ! -f "$data/hyphens" ]; then
-    line_of '-' 5000 'READY' >"$data/line"
-    while [ "$(wc -c <"$data/line")" -lt "$bytes" ]; do cat "$data/line" "$data/line" >"$data/two"; mv "$data/two" "$data/line"; done
-    head -c "$bytes" "$data/line" >"$data/hyphens"
-  fi
-  rm -f "$data/line"
-}
+. "$(dirname "$0")/hostile_logs.sh"
 make_logs
-kinds="board nul long-line spaces hyphens quotes board-quoted binary"
+kinds=$hostile_kinds
 
 # A drive for each log, and each log read once into the page cache.
 for kind in $kinds; do

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "scan/keyword_matcher.h"
+#include "scan/line_starts.h"
 #include "scan/log_scan.h"
 #include "support/item_reader.h"
 #include "support/system_call.h"
@@ -24,8 +25,6 @@ constexpr std::uint64_t kPage = 4096;
 // A calls count that no part can bring down to 1: the part's d is what it ends with, less this.
 constexpr std::uint64_t kManyCalls = std::uint64_t{1} << 62;
 
-bool is_line_end(char c) { return c == '\r' || c == '\n'; }
-
 // A positioned read; what the host tells of its failure goes to `failure`, the record of the
 // part that reads.
 void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* buffer,
@@ -36,32 +35,74 @@ void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* bu
   }
 }
 
+// The reads of a part's start after its first page: a part that holds no line end is read to
+// its end, in reads of this size.
+constexpr std::size_t kSearchRead = std::size_t{64} << 10;
+
 // Where a part may begin: the first offset p in [from, before), p < size, whose byte follows
 // a CR or LF and is neither; nothing when there is none. Reads from the page that holds the
-// byte before `from`.
+// byte before `from`; past that page, into a buffer of its own, taken only then.
 std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle,
                                              std::uint64_t from, std::uint64_t before,
-                                             std::uint64_t size, HostFailure& failure,
-                                             Location at) {
+                                             std::uint64_t size, SimdLevel level,
+                                             HostFailure& failure, Location at) {
   std::array<char, kPage> piece;
+  std::unique_ptr<char[]> larger;
+  char* buffer = piece.data();
+  std::size_t capacity = kPage;
   before = std::min(before, size);
   std::uint64_t offset = (from - 1) / kPage * kPage;
-  char previous = 0;
+  char previous = 0;  // the byte before `offset`, once one was read
   while (offset < before) {
     std::size_t got = 0;
-    read_at(files, handle, offset, piece.data(), std::min<std::uint64_t>(kPage, size - offset),
-            &got, failure, at);
+    read_at(files, handle, offset, buffer, std::min<std::uint64_t>(capacity, size - offset), &got,
+            failure, at);
     if (got == 0) return std::nullopt;  // the file has shrunk
-    for (std::size_t i = 0; i < got; ++i) {
-      const std::uint64_t p = offset + i;
-      if (p >= before) return std::nullopt;
-      if (p >= from && is_line_end(previous) && !is_line_end(piece[i])) return p;
-      previous = piece[i];
+    // The bytes read from `from` on and before `before`.
+    const std::uint64_t end = std::min(offset + got, before);
+    if (end > from) {
+      const std::size_t first = static_cast<std::size_t>(std::max(offset, from) - offset);
+      const std::size_t count = static_cast<std::size_t>(end - offset) - first;
+      const std::size_t start =
+          find_line_start(level, buffer + first, count, first == 0 ? previous : buffer[first - 1]);
+      if (start < count) return offset + first + start;
     }
+    previous = buffer[got - 1];
     offset += got;
+    if (larger == nullptr && offset < before) {
+      larger = std::make_unique<char[]>(kSearchRead);
+      buffer = larger.get();
+      capacity = kSearchRead;
+    }
   }
   return std::nullopt;
 }
+
+// The parts in which a thread's search found no place where a part may begin, shared by the
+// threads. A part's reader that reads on past its end into them need not search them again;
+// the joining stays exact whatever is marked, as a part without a start is not counted and
+// the part before it reads on through it.
+class StartlessParts {
+ public:
+  StartlessParts(std::size_t parts, std::uint64_t part_size, std::uint64_t size)
+      : marks_(parts), part_size_(part_size), size_(size) {}
+
+  void mark(std::size_t part) { marks_[part].store(true, std::memory_order_relaxed); }
+  // Whether the part that holds `offset` is known to hold no start.
+  bool holds(std::uint64_t offset) const {
+    const std::uint64_t part = offset / part_size_;
+    return part < marks_.size() && marks_[part].load(std::memory_order_relaxed);
+  }
+  // Where the part that holds `offset` ends.
+  std::uint64_t end_of_part(std::uint64_t offset) const {
+    return std::min(size_, (offset / part_size_ + 1) * part_size_);
+  }
+
+ private:
+  std::vector<std::atomic<bool>> marks_;
+  std::uint64_t part_size_;
+  std::uint64_t size_;
+};
 
 // The bytes of one part for its reader, read with positioned reads from `begin`: up to `limit`
 // exactly, or, when `search` is set, up to the first place at or after `limit` where a part
@@ -69,14 +110,17 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
 class PartSource final : public ByteSource {
  public:
   PartSource(HostFiles& files, HostHandle handle, std::uint64_t begin, std::uint64_t limit,
-             bool search, std::uint64_t size, HostFailure& failure)
+             bool search, std::uint64_t size, SimdLevel level, const StartlessParts& startless,
+             HostFailure& failure)
       : files_(files),
         handle_(handle),
         failure_(failure),
         position_(begin),
         limit_(search ? limit : std::min(limit, size)),
         search_(search),
-        size_(size) {}
+        size_(size),
+        level_(level),
+        startless_(startless) {}
 
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
     if (done_) return 0;
@@ -94,18 +138,25 @@ class PartSource final : public ByteSource {
       return finish(false);
     }
     if (search_ && position_ + got > limit_) {
-      // The part ends at the first byte at or after limit_ that follows a line end and is none.
-      const std::size_t from =
-          limit_ > position_ ? static_cast<std::size_t>(limit_ - position_) : 0;
-      char previous = from == 0 ? previous_ : buffer[from - 1];
-      for (std::size_t i = from; i < got; ++i) {
-        if (is_line_end(previous) && !is_line_end(buffer[i])) {
-          position_ += i;
-          if (i == 0) return finish(true);
-          finish(true);
-          return i;
+      // The part ends at the first byte at or after limit_ that follows a line end and is
+      // none. The parts whose own search found no such byte are not searched again: in a log
+      // without line ends, that is all of the rest.
+      std::size_t from = limit_ > position_ ? static_cast<std::size_t>(limit_ - position_) : 0;
+      while (from < got) {
+        const std::uint64_t part_end = startless_.end_of_part(position_ + from);
+        const std::size_t to =
+            static_cast<std::size_t>(std::min<std::uint64_t>(got, part_end - position_));
+        if (!startless_.holds(position_ + from)) {
+          const std::size_t i = from + find_line_start(level_, buffer + from, to - from,
+                                                       from == 0 ? previous_ : buffer[from - 1]);
+          if (i < to) {
+            position_ += i;
+            if (i == 0) return finish(true);
+            finish(true);
+            return i;
+          }
         }
-        previous = buffer[i];
+        from = to;
       }
     }
     previous_ = buffer[got - 1];
@@ -132,6 +183,8 @@ class PartSource final : public ByteSource {
   std::uint64_t limit_;
   bool search_;
   std::uint64_t size_;
+  SimdLevel level_;
+  const StartlessParts& startless_;
   bool first_ = true;
   bool done_ = false;
   bool part_end_ = false;
@@ -165,12 +218,14 @@ struct Part {
 // followed too.
 PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
                      std::uint64_t calls, std::span<std::uint64_t> tracks,
-                     const ScanSettings& settings, HostFailure& failure, Location at) {
+                     const ScanSettings& settings, const StartlessParts& startless,
+                     HostFailure& failure, Location at) {
   PartResult result;
   result.scanned = true;
   result.begin = part.begin;
   result.counts.calls = calls;
-  PartSource source(files, handle, part.begin, part.limit, part.search, size, failure);
+  PartSource source(files, handle, part.begin, part.limit, part.search, size, settings.level,
+                    startless, failure);
   ItemReader reader(source, settings.block_size);
   reader.start(at);
   scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
@@ -216,6 +271,7 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   const std::size_t parts =
       static_cast<std::size_t>(std::max<std::uint64_t>((size + part_size - 1) / part_size, 1));
   std::vector<PartResult> results(parts);
+  StartlessParts startless(parts, part_size, size);
   std::atomic<std::size_t> next{0};
   // The first part known to end the data or to fail: no later one is needed.
   std::atomic<std::size_t> last_needed{parts};
@@ -230,24 +286,30 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   // is kept with the part, for the joining below to raise in file order. A thread that cannot
   // get the memory of a part, its own or the host's for a read, leaves it to the joining and
   // takes no more: the threads that can take the rest, and the memory it held is theirs.
+  // A thread whose part holds no place to begin takes no more either: the part before reads on
+  // through it, and in a log without line ends through all the rest, where a search of each
+  // part by every thread would only slow the one that reads. A part that lies before the end
+  // of this thread's last part is not searched: that part has read it.
   auto work = [&] {
+    std::uint64_t reached = 0;  // where this thread's last part ended
     for (std::size_t k = next++; k < parts; k = next++) {
-      if (k > last_needed.load()) continue;
+      if (k > last_needed.load() || limit_of(k) <= reached) continue;
       PartResult& result = results[k];
       HostFailure record;  // what the host tells of a failing read of this part
       try {
         std::uint64_t begin = 0;
         if (k > 0) {
-          const std::optional<std::uint64_t> start =
-              find_part_start(files, handle, k * part_size, limit_of(k), size, record, at);
-          if (!start) continue;  // the part before reads on through this one
+          const std::optional<std::uint64_t> start = find_part_start(
+              files, handle, k * part_size, limit_of(k), size, settings.level, record, at);
+          if (!start) return startless.mark(k);
           begin = *start;
         }
         std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
         result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0, tracks,
-                           settings, record, at);
+                           settings, startless, record, at);
         result.calls_from_one = tracks[0];
         result.calls_from_many = tracks[1];
+        reached = result.end;
         if (!result.ends_data) continue;
       } catch (const RunError& error) {
         if (error.number == error_number::kHostOutOfMemory) return leave(result);
@@ -267,7 +329,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   };
   if (settings.host_threads != nullptr) {
     HostThreads& threads = *settings.host_threads;
-    for (std::size_t t = 1; t < settings.threads; ++t) {
+    // A thread more than there are parts would find none left: its start is all it costs.
+    for (std::size_t t = 1; t < std::min(settings.threads, parts); ++t) {
       // The threads started so far, and this one, take all the parts.
       if (!threads.start(&run_work<decltype(work)>, &work)) break;
     }
@@ -276,7 +339,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   } else {
     work();
   }
-  // Parts that no thread took, when every one ran short of memory, are left to the joining.
+  // Parts that no thread took, when every one ran short of memory or found a part without a
+  // place to begin, are left to the joining.
   for (std::size_t k = std::min(next.load(), parts); k < parts; ++k) results[k].left = true;
 
   // Joined in file order, into counts of their own until the end: a scan that fails leaves
@@ -309,7 +373,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
     HostFailure record;
     PartResult scanned;
     try {
-      scanned = scan_part(files, handle, size, again, joined.calls, {}, settings, record, at);
+      scanned =
+          scan_part(files, handle, size, again, joined.calls, {}, settings, startless, record, at);
     } catch (const RunError&) {
       if (failure != nullptr) *failure = std::move(record);
       throw;

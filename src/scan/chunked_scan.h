@@ -33,7 +33,10 @@
 
 namespace actrep {
 
-// Smaller logs are scanned on one thread: the threads would cost more than they save.
+// Smaller logs are scanned on one thread: the threads would cost more than they save. Each
+// thread costs its start and the first block of its part; a log of a board's kind scanned in
+// parts (a thread a part of 1 MiB) gained from about 3.5 MiB on a shared 15-processor
+// machine, and from 4 MiB in three rounds of four (bench/run_bench.sh shows the row).
 inline constexpr std::uint64_t kMinSizeForThreads = std::uint64_t{4} << 20;
 
 // How a log is scanned, on one thread or in parts.

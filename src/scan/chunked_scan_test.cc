@@ -144,6 +144,29 @@ TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
   }
 }
 
+// Logs whose line ends are few, so that many parts hold no place to begin and the part before
+// reads on through them, past parts that other threads found without one, to a line end
+// several parts on.
+TEST(ChunkedScan, CountsLogsWithFewLineEndsAsTheReference) {
+  std::mt19937 random(89);
+  constexpr std::string_view kFillers[] = {"x", std::string_view("\0", 1), "Zmodem,", "\" ,"};
+  constexpr std::string_view kLineEnds[] = {"\r\n", "\n", "\r\n\r\n", "\r"};
+  for (int round = 0; round < 40; ++round) {
+    std::string log;
+    const std::size_t size = 2000 + random() % 6000;
+    const std::string_view filler = kFillers[round % std::size(kFillers)];
+    while (log.size() < size) {
+      if (random() % 400 == 0) {
+        log += kLineEnds[random() % std::size(kLineEnds)];
+        log += random() % 2 == 0 ? "READY" : "\"Zmodem";
+      } else {
+        log += filler;
+      }
+    }
+    expect_reference_counts(log, {7 + random() % 50, 100 + random() % 400}, {16, 4096});
+  }
+}
+
 TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
   std::mt19937 random(43);
   for (int round = 0; round < 4; ++round) {
@@ -316,7 +339,8 @@ TEST(ChunkedScan, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
                            .host_threads = &threads}),
                 expected)
           << name;
-      EXPECT_EQ(threads.started(), std::min(c.starts, c.threads - 1)) << name;
+      const std::size_t parts = (log.size() + part - 1) / part;
+      EXPECT_EQ(threads.started(), std::min({c.starts, c.threads - 1, parts - 1})) << name;
     }
   }
 }
@@ -351,6 +375,27 @@ TEST(ChunkedScan, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
     EXPECT_EQ(counts, before) << "allocations failing from " << failing;
   }
   host.close(handle);
+}
+
+// A thread is started only for a part it could take: a small log on many processors starts
+// few.
+TEST(ChunkedScan, NoMoreThreadsStartThanThereAreParts) {
+  std::mt19937 random(79);
+  const std::string log = test_logs::random_log(random, 3'000);
+  const Outcome expected{reference::counts(log), std::nullopt};
+  struct Case {
+    std::size_t threads;
+    std::uint64_t part_size;
+    std::size_t asked;  // starts: the parts, the calling thread's own among them, less one
+  };
+  const Case cases[] = {{16, 3'000, 0}, {16, 1'000, 2}, {16, 999, 3}, {2, 1'000, 1}, {4, 100, 3}};
+  for (const Case& c : cases) {
+    FakeThreads threads;
+    EXPECT_EQ(scan(log, {.threads = c.threads, .part_size = c.part_size, .host_threads = &threads}),
+              expected)
+        << c.threads << " threads, parts of " << c.part_size;
+    EXPECT_EQ(threads.asked(), c.asked) << c.threads << " threads, parts of " << c.part_size;
+  }
 }
 
 TEST(ChunkedScan, PartSizeGrowsWithTheLog) {

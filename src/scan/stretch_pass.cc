@@ -37,8 +37,10 @@ namespace actrep::sse2 {
 #pragma GCC push_options
 #pragma GCC target("avx2,bmi,popcnt")
 // GCC would gather the four stores of each window's positions into vector shuffles that cost
-// more than the stores.
-#pragma GCC optimize("no-tree-slp-vectorize")
+// more than the stores; and, threading jumps, it would branch after each position found to a
+// copy of the rest for no more positions, a branch on the data that the processor mispredicts
+// in most windows.
+#pragma GCC optimize("no-tree-slp-vectorize", "no-thread-jumps")
 #endif
 #include "scan/simd8_avx2.h"
 namespace actrep::avx2 {
