@@ -213,8 +213,9 @@ class Tally {
 void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
                        Location at, SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
-  // A stretch lies within one block: a reader of small blocks needs only small buffers (the
-  // calls log of the longest stretch is 131 KB, whose every allocation maps and unmaps pages).
+  // A stretch lies within one block: a reader of small blocks needs only small buffers. (The
+  // calls log of the longest stretch, 131 KB, is past what the sanitizers' allocator keeps in
+  // its pools: there each scan mapped and unmapped it.)
   const std::size_t longest = std::min(reader.block_size(), ItemSplitter::kMaxStretch);
   const auto candidates =
       std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(longest));
