@@ -115,8 +115,10 @@ fuzz: setup $(ASAN_BUILD)/CMakeCache.txt
 	  $(ASAN_BUILD)/scan-fuzz-corpus fuzz/corpus
 
 # A long campaign of both fuzz targets on every processor (fuzz/campaign.sh): FUZZ_HOURS
-# (default 1) in all, FUZZ_JOBS processes at once (default all), the corpora kept in
-# $(ASAN_BUILD)/*-corpus from one campaign to the next; prints each target's totals.
+# (default 1) in all, FUZZ_JOBS processes at once (default all), FUZZ_TARGETS the targets and
+# their shares of the time (e.g. "scan_fuzzer:19 whole_run_fuzzer:1"; default even), the
+# corpora kept in $(ASAN_BUILD)/*-corpus from one campaign to the next; prints each target's
+# totals.
 FUZZ_HOURS ?= 1
 fuzz-campaign: setup $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer scan_fuzzer

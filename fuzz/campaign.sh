@@ -8,7 +8,9 @@
 # Usage: campaign.sh BUILD_DIR
 # Environment: FUZZ_HOURS (the whole campaign, default 1; fractions such as 0.5 are fine),
 # FUZZ_JOBS (processes at once, default every processor), FUZZ_TARGETS (default
-# "scan_fuzzer whole_run_fuzzer"; the time is shared evenly between them).
+# "scan_fuzzer whole_run_fuzzer"; the time is shared evenly between them, or by the shares
+# given as TARGET:SHARE, e.g. "scan_fuzzer:19 whole_run_fuzzer:1": the scan target runs some
+# thirty times as many inputs a second, so a campaign that counts inputs gives it the time).
 #
 # A finding stops the process that made it (the others go on): the input that failed is left
 # as BUILD_DIR/crash-*, and the campaign fails once every target has had its turn.
@@ -20,13 +22,23 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 targets=${FUZZ_TARGETS:-scan_fuzzer whole_run_fuzzer}
 here=$(cd "$(dirname "$0")" && pwd)
 
-count=0
-for target in $targets; do count=$((count + 1)); done
-seconds=$(awk -v h="$hours" -v n="$count" 'BEGIN { printf "%d", h * 3600 / n }')
-[ "$seconds" -ge 1 ] || { echo "campaign.sh: FUZZ_HOURS=$hours is too short" >&2; exit 2; }
+shares=0
+for entry in $targets; do
+  share=${entry#*:}
+  [ "$share" = "$entry" ] && share=1
+  case $share in
+    '' | *[!0-9]* | 0) echo "campaign.sh: $entry: a share is a whole number above 0" >&2; exit 2 ;;
+  esac
+  shares=$((shares + share))
+done
 
 failed=0
-for target in $targets; do
+for entry in $targets; do
+  target=${entry%%:*}
+  share=${entry#*:}
+  [ "$share" = "$entry" ] && share=1
+  seconds=$(awk -v h="$hours" -v s="$share" -v n="$shares" 'BEGIN { printf "%d", h * 3600 * s / n }')
+  [ "$seconds" -ge 1 ] || { echo "campaign.sh: FUZZ_HOURS=$hours is too short" >&2; exit 2; }
   # The corpora of `make fuzz`, so that a campaign and the short runs build on each other.
   case $target in
     whole_run_fuzzer) corpus=$build/fuzz-corpus ;;

@@ -58,11 +58,12 @@ constexpr std::size_t kLongestKeyword = longest_keyword();
 // stretch.
 class Tally {
  public:
-  Tally(EventCounts& counts, std::span<std::uint64_t> more_calls)
+  // `longest_stretch`: the most bytes a stretch given to credit_stretch holds.
+  Tally(EventCounts& counts, std::span<std::uint64_t> more_calls, std::size_t longest_stretch)
       : counts_(counts),
         more_calls_(more_calls),
-        calls_log_(std::make_unique_for_overwrite<std::uint64_t[]>(
-            keyword_hit_room(ItemSplitter::kMaxStretch))) {}
+        calls_log_(
+            std::make_unique_for_overwrite<std::uint64_t[]>(keyword_hit_room(longest_stretch))) {}
 
   // Credits the keywords at the candidates of a stretch that `splitter` has split, those
   // before its frontier.
@@ -212,9 +213,13 @@ class Tally {
 void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
                        Location at, SimdLevel level) {
   const auto splitter = std::make_unique<ItemSplitter>(level);
+  // A stretch lies within one block: a reader of small blocks needs only small buffers. (The
+  // calls log of the longest stretch, 131 KB, is past what the sanitizers' allocator keeps in
+  // its pools: there each scan mapped and unmapped it.)
+  const std::size_t longest = std::min(reader.block_size(), ItemSplitter::kMaxStretch);
   const auto candidates =
-      std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(ItemSplitter::kMaxStretch));
-  const auto tally = std::make_unique<Tally>(counts, more_calls);
+      std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(longest));
+  const auto tally = std::make_unique<Tally>(counts, more_calls, longest);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
     const ItemReader::Block block = reader.unread_block();

@@ -72,6 +72,8 @@ class ItemReader {
   // Marks the first `count` bytes of unread_block() as read. The caller ends them where the
   // next read_item() may begin: where an item would begin, or after a separator.
   void skip(std::size_t count) { pos_ += count; }
+  // The most bytes a block holds: unread_block() is never longer.
+  std::size_t block_size() const { return block_size_; }
   // Where the next unread byte lies, counted from the first byte the source gave.
   std::uint64_t position() const { return block_offset_ + pos_; }
 

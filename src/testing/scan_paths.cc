@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/host_files.h"
 #include "report/event_counts.h"
 #include "scan/chunked_scan.h"
 #include "scan/item_classes.h"
@@ -15,7 +16,6 @@
 #include "scan/stretch_pass.h"
 #include "support/item_reader.h"
 #include "testing/item_cases.h"
-#include "testing/memory_files.h"
 #include "testing/reference_scan.h"
 
 namespace actrep::reference {
@@ -35,6 +35,41 @@ class ViewSource final : public ByteSource {
  private:
   std::string_view bytes_;
   std::size_t position_ = 0;
+};
+
+// Serves one log, held as a view, to the scan in parts: positioned reads only, each without a
+// record kept (MemoryFiles' records and its lock cost a small-block scan more than the scan).
+class ViewFiles final : public HostFiles {
+ public:
+  static constexpr HostHandle kLog = 3;
+  explicit ViewFiles(std::string_view bytes) : bytes_(bytes) {}
+  HostStatus open_existing(std::string_view, HostHandle*) override { return refused(); }
+  HostStatus create(std::string_view, HostHandle*) override { return refused(); }
+  HostStatus read(HostHandle, char*, std::size_t, std::size_t*) override { return refused(); }
+  HostStatus write(HostHandle, const char*, std::size_t, std::size_t*) override {
+    return refused();
+  }
+  HostStatus close(HostHandle) override { return refused(); }
+  HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer, std::size_t size,
+                     std::size_t* got, HostFailure&) override {
+    *got = 0;
+    if (handle != kLog) return HostStatus::dos(dos_code::kInvalidHandle);
+    if (offset >= bytes_.size()) return HostStatus::success();
+    *got = std::min<std::uint64_t>(size, bytes_.size() - offset);
+    std::memcpy(buffer, bytes_.data() + offset, *got);
+    return HostStatus::success();
+  }
+  HostStatus size(HostHandle handle, std::uint64_t* bytes) override {
+    if (handle != kLog) return HostStatus::dos(dos_code::kInvalidHandle);
+    *bytes = bytes_.size();
+    return HostStatus::success();
+  }
+
+ private:
+  // The scan in parts makes no other call: one would be a fault of the check.
+  static HostStatus refused() { return HostStatus::dos(dos_code::kAccessDenied); }
+
+  std::string_view bytes_;
 };
 
 // Further start values of calls that the scan follows beside the count's own: the values
@@ -187,22 +222,18 @@ constexpr std::uint64_t kMaxParts = 8;
 
 std::string check_parts(std::string_view log, const ScanPathSettings& settings,
                         const EventCounts& expected) {
-  MemoryFiles host;
-  host.add_file("LOG", std::string(log));
-  HostHandle handle = 0;
-  if (!host.open_existing("LOG", &handle).ok()) return "the log could not be opened";
+  ViewFiles host(log);
   EventCounts got;
   // Each part costs a search for its start and a reader of its own: a long log is cut into a
   // bounded number of parts, and short ones give the parts of a byte or a few.
   const std::uint64_t part_size =
       std::max<std::uint64_t>(settings.part_size, (log.size() + kMaxParts - 1) / kMaxParts);
-  scan_in_parts(host, handle, log.size(), got, 0,
+  scan_in_parts(host, ViewFiles::kLog, log.size(), got, 0,
                 {.threads = 1,
                  .part_size = part_size,
                  .block_size = settings.block_size,
                  .level = settings.level,
                  .kind = ScanKind::in_stretches});
-  host.close(handle);
   if (got != expected) return "the scan in parts: " + counts_difference(got, expected);
   return {};
 }

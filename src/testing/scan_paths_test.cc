@@ -53,5 +53,23 @@ TEST(ScanPaths, AKeywordAcrossTheCapIsNotCountedAfterManyCandidates) {
   }
 }
 
+// The scan's buffers of candidates and of calls are sized by the reader's block where it is
+// shorter than a stretch: a block packed with keywords, and with the two on calls most of all,
+// must fit them at every size near the vector kernels' widths (a buffer short by a byte is a
+// sanitizer's finding).
+TEST(ScanPaths, BuffersSizedByTheBlockHoldABlockFullOfCandidates) {
+  std::string log;
+  for (int i = 0; log.size() < 1500; ++i) {
+    log += i % 5 == 0 ? "\r\n" : ",";
+    log += "READYREADY--------------memeREmeZmXmYm";
+  }
+  for (const SimdLevel level : available_simd_levels()) {
+    for (std::size_t block_size = 1; block_size <= 130; ++block_size) {
+      EXPECT_EQ(check_scan_paths(log, {.level = level, .block_size = block_size, .part_size = 64}),
+                "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace actrep::reference
