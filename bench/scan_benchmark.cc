@@ -17,6 +17,7 @@
 #include "scan/simd_level.h"
 #include "scan/stretch_pass.h"
 #include "support/item_reader.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {
@@ -33,21 +34,6 @@ const std::string& padded_log() {
   }();
   return log;
 }
-
-class MemorySource final : public ByteSource {
- public:
-  explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read_block(char* buffer, std::size_t size, Location) override {
-    const std::size_t n = std::min(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t position_ = 0;
-};
 
 // The splitter alone on one block, stretch by stretch (classifying the bytes itself); past a
 // stretch that it takes nothing of, it goes on after the next line end.
@@ -106,7 +92,7 @@ template <typename Scan>
 void time_scan(benchmark::State& state, Scan scan) {
   const std::string_view log(padded_log().data(), kLogSize);
   for (auto _ : state) {
-    MemorySource source(log);
+    test_logs::ViewSource source(log);
     ItemReader reader(source, kBlockSize);
     reader.start(0);
     EventCounts counts;

@@ -17,25 +17,10 @@
 #include "support/item_reader.h"
 #include "testing/item_cases.h"
 #include "testing/reference_scan.h"
+#include "testing/test_logs.h"
 
 namespace actrep::reference {
 namespace {
-
-// Serves a log's bytes, at most the reader's block a read.
-class ViewSource final : public ByteSource {
- public:
-  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
-  std::size_t read_block(char* buffer, std::size_t size, Location) override {
-    const std::size_t n = std::min(size, bytes_.size() - position_);
-    std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    return n;
-  }
-
- private:
-  std::string_view bytes_;
-  std::size_t position_ = 0;
-};
 
 // Serves one log, held as a view, to the scan in parts: positioned reads only, each without a
 // record kept (MemoryFiles' records and its lock cost a small-block scan more than the scan).
@@ -98,7 +83,7 @@ std::string counts_difference(const EventCounts& got, const EventCounts& expecte
 
 std::string check_items(std::string_view log, const ScanPathSettings& settings,
                         const std::vector<std::string>& expected) {
-  ViewSource source(log);
+  test_logs::ViewSource source(log);
   ItemReader reader(source, settings.block_size);
   reader.start(0);
   std::size_t count = 0;
@@ -202,7 +187,7 @@ std::string check_scan(std::string_view log, ScanKind kind, const ScanPathSettin
                        const EventCounts& expected,
                        const std::array<std::uint64_t, kCallsStarts.size()>& expected_calls) {
   const char* name = kind == ScanKind::in_stretches ? "the scan in stretches" : "the item loop";
-  ViewSource source(log);
+  test_logs::ViewSource source(log);
   ItemReader reader(source, settings.block_size);
   reader.start(0);
   EventCounts got;

@@ -40,6 +40,23 @@ class StringSource final : public ByteSource {
   std::optional<int> failing_read_;
 };
 
+// Serves bytes that the caller keeps, at most the reader's block size a read: for the fuzzers
+// and the benchmarks, which copy no log.
+class ViewSource final : public ByteSource {
+ public:
+  explicit ViewSource(std::string_view bytes) : bytes_(bytes) {}
+  std::size_t read_block(char* buffer, std::size_t size, Location) override {
+    const std::size_t n = std::min(size, bytes_.size() - position_);
+    std::memcpy(buffer, bytes_.data() + position_, n);
+    position_ += n;
+    return n;
+  }
+
+ private:
+  std::string_view bytes_;
+  std::size_t position_ = 0;
+};
+
 // The bytes with the unprintable ones named, for failure messages.
 using ::actrep::show;
 
