@@ -22,10 +22,13 @@ std::vector<std::string> items(std::string_view log) {
     if (pos < end) {
       const bool quoted = log[pos] == '"';
       if (quoted) ++pos;
-      std::string item;
+      // The item is the bytes from `first` to where it ends, taken as they stand.
+      const std::size_t first = pos;
+      std::size_t last = pos;
       bool separator_follows = false;
       for (;;) {
-        if (item.size() == 255) break;  // the next byte begins the next item
+        last = pos;
+        if (pos - first == 255) break;  // the next byte begins the next item
         if (pos == end) break;          // the data ends the item
         const char c = log[pos];
         if (quoted && c == '"') {
@@ -38,7 +41,6 @@ std::vector<std::string> items(std::string_view log) {
           separator_follows = true;
           break;
         }
-        item += c;
         ++pos;
       }
       if (separator_follows && pos < end) {
@@ -53,16 +55,18 @@ std::vector<std::string> items(std::string_view log) {
           while (pos < end && log[pos] == '\n') ++pos;
         }
       }
-      result.push_back(item);
+      result.emplace_back(log.substr(first, last - first));
     }
     // The end test.
     if (pos == end) return result;
   }
 }
 
-EventCounts counts(std::string_view log) {
+EventCounts counts(std::string_view log) { return counts(items(log)); }
+
+EventCounts counts(const std::vector<std::string>& items) {
   EventCounts c;
-  for (const std::string& item : items(log)) {
+  for (const std::string& item : items) {
     auto has = [&](const char* keyword) { return item.find(keyword) != std::string::npos; };
     if (has("--------------")) ++c.calls;
     if (has("READY") && c.calls > 1) --c.calls;

@@ -24,6 +24,7 @@ std::vector<std::string> items(std::string_view log);
 
 // The counts that those items give.
 EventCounts counts(std::string_view log);
+EventCounts counts(const std::vector<std::string>& items);
 
 // The report that a run writes for `counts`.
 std::string report(const EventCounts& counts);

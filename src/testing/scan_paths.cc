@@ -233,7 +233,7 @@ std::string check_scan_paths(std::string_view log, const ScanPathSettings& setti
   if (difference.empty() && (paths & kCandidatePath)) {
     difference = check_candidates(log, settings.level);
   }
-  const EventCounts expected = counts(log);
+  const EventCounts expected = counts(expected_items);
   const auto expected_calls = calls_from_starts(expected_items);
   for (const auto& [path, kind] : {std::pair{kStretchPath, ScanKind::in_stretches},
                                    std::pair{kItemLoopPath, ScanKind::by_items}}) {
