@@ -13,7 +13,8 @@
 # thirty times as many inputs a second, so a campaign that counts inputs gives it the time).
 #
 # A finding stops the process that made it (the others go on): the input that failed is left
-# as BUILD_DIR/crash-*, and the campaign fails once every target has had its turn.
+# as BUILD_DIR/crash-*, and the campaign fails once every target has had its turn. Each
+# process's log is BUILD_DIR/TARGET-campaign/fuzz-N.log.
 set -eu
 
 build=$(cd "${1:?usage: campaign.sh BUILD_DIR}" && pwd)
@@ -54,14 +55,28 @@ for entry in $targets; do
   # bytes (2048 hold eight caps), and the block sizes put a stretch's end anywhere.
   max_len=2048
   [ "$target" = whole_run_fuzzer ] && max_len=8192
-  # As many lasting processes as jobs, sharing the corpus (each takes up what the others add);
-  # each writes its log to fuzz-N.log where it starts.
+  # As many lasting processes as jobs, each from the shared corpus and the seeds into a
+  # corpus of its own (fuzz-N.corpus): processes that shared one folder reread it every second
+  # and ran what the others had added, which took a third of their time once it held
+  # thousands of inputs. What they found is merged into the shared corpus at the end.
   status=0
-  (cd "$logs" && "$build/$target" -jobs="$jobs" -workers="$jobs" -max_total_time="$seconds" \
-    -max_len="$max_len" -dict="$here/keywords.dict" -print_final_stats=1 \
-    -artifact_prefix="$build/" "$corpus" \
-    "$here/corpus" >/dev/null 2>&1) || status=$?
-  grep -l -E 'ERROR|Deadly signal|==[0-9]+==' "$logs"/fuzz-*.log >/dev/null 2>&1 && status=1
+  pids=
+  j=0
+  while [ "$j" -lt "$jobs" ]; do
+    mkdir -p "$logs/fuzz-$j.corpus"
+    (cd "$logs" && exec "$build/$target" -max_total_time="$seconds" -max_len="$max_len" \
+      -dict="$here/keywords.dict" -print_final_stats=1 -artifact_prefix="$build/" \
+      "$logs/fuzz-$j.corpus" "$corpus" "$here/corpus" >"$logs/fuzz-$j.log" 2>&1) &
+    pids="$pids $!"
+    j=$((j + 1))
+  done
+  for pid in $pids; do
+    wait "$pid" || status=$?
+  done
+  # Only the inputs that add coverage to the shared corpus are kept in it.
+  "$build/$target" -merge=1 -max_len="$max_len" "$corpus" "$logs"/fuzz-*.corpus \
+    >"$logs/merge.log" 2>&1 || status=$?
+  rm -rf "$logs"/fuzz-*.corpus
   runs=$(cat "$logs"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' |
     awk '{ total += $1 } END { print total + 0 }')
   # The coverage of the corpus kept, in one pass over it: what all the processes reached.
