@@ -286,10 +286,11 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   // is kept with the part, for the joining below to raise in file order. A thread that cannot
   // get the memory of a part, its own or the host's for a read, leaves it to the joining and
   // takes no more: the threads that can take the rest, and the memory it held is theirs.
-  // A thread whose part holds no place to begin takes no more either: the part before reads on
-  // through it, and in a log without line ends through all the rest, where a search of each
-  // part by every thread would only slow the one that reads. A part that lies before the end
-  // of this thread's last part is not searched: that part has read it.
+  // A part that holds no place to begin is marked so: the part before reads on through it
+  // without searching it again. In a log without line ends the threads so search all the
+  // parts but the first at once, each part once, while the first part's thread reads through
+  // them all. A part that lies before the end of this thread's last part is not searched:
+  // that part has read it.
   auto work = [&] {
     std::uint64_t reached = 0;  // where this thread's last part ended
     for (std::size_t k = next++; k < parts; k = next++) {
@@ -301,7 +302,10 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
         if (k > 0) {
           const std::optional<std::uint64_t> start = find_part_start(
               files, handle, k * part_size, limit_of(k), size, settings.level, record, at);
-          if (!start) return startless.mark(k);
+          if (!start) {
+            startless.mark(k);
+            continue;
+          }
           begin = *start;
         }
         std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
@@ -339,8 +343,7 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
   } else {
     work();
   }
-  // Parts that no thread took, when every one ran short of memory or found a part without a
-  // place to begin, are left to the joining.
+  // Parts that no thread took, when every one ran short of memory, are left to the joining.
   for (std::size_t k = std::min(next.load(), parts); k < parts; ++k) results[k].left = true;
 
   // Joined in file order, into counts of their own until the end: a scan that fails leaves
