@@ -4,6 +4,7 @@ namespace actrep {
 
 HostUsageText host_usage_text() {
   return {
+      .help_arguments = {},  // none but --help and -h on POSIX
       .drive_and_display =
           "\n"
           "(/ when it is unset or empty); names are found in any case. The progress and\n"
