@@ -67,6 +67,14 @@ for f in ./usr/share/doc/actrep/copyright ./usr/share/doc/actrep/changelog.gz \
 done
 mkdir "$scratch/unpacked"
 dpkg-deb -x "$deb" "$scratch/unpacked"
+# Of the system's libraries the program loads the C library alone (README: what the programs
+# link): each one more is a part of every run's start. (A sanitized build loads its
+# sanitizers' own.)
+if [ -z "${ACTREP_SANITIZED:-}" ] && command -v readelf >/dev/null 2>&1; then
+  needed=$(readelf -d "$scratch/unpacked/usr/bin/actrep" |
+    sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' | grep -v -x -e 'libc\.so\.6' -e 'ld-linux.*\.so\.[0-9]*')
+  [ -z "$needed" ] || fail "the program loads more than the C library:" $needed
+fi
 doc=$scratch/unpacked/usr/share/doc/actrep
 head -n 1 "$doc/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
   fail "copyright is not machine-readable: $(head -n 1 "$doc/copyright")"

@@ -1,6 +1,5 @@
 #include "support/number_text.h"
 
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -173,14 +172,10 @@ constexpr bool kLongDoubleIsExtended =
 
 constexpr double kLog10Of2 = 0.301029995663981195213738894724493026768;
 
+// The digits of a whole number: its number text without the spaces around it.
 std::string digits_of(std::uint64_t n) {
-  std::array<char, 20> buffer;
-  std::size_t start = buffer.size();
-  do {
-    buffer[--start] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  return std::string(buffer.data() + start, buffer.size() - start);
+  const std::string text = format_number_text(n);
+  return text.substr(1, text.size() - 2);
 }
 
 // Drops the zeros that end the part after the point, and the point when nothing is left
@@ -264,7 +259,5 @@ std::string format_number_text(double value, Location at) {
 std::string format_number_text_in_software(double value, Location at) {
   return format_with<SoftArithmetic>(value, at);
 }
-
-std::string format_number_text(std::uint64_t value) { return ' ' + digits_of(value) + ' '; }
 
 }  // namespace actrep
