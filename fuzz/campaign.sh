@@ -10,7 +10,7 @@
 # FUZZ_JOBS (processes at once, default every processor), FUZZ_TARGETS (default
 # "scan_fuzzer whole_run_fuzzer"; the time is shared evenly between them, or by the shares
 # given as TARGET:SHARE, e.g. "scan_fuzzer:19 whole_run_fuzzer:1": the scan target runs some
-# thirty times as many inputs a second, so a campaign that counts inputs gives it the time).
+# twenty times as many inputs a second, so a campaign that counts inputs gives it the time).
 #
 # A finding stops the process that made it (the others go on): the input that failed is left
 # as BUILD_DIR/crash-*, and the campaign fails once every target has had its turn. Each
