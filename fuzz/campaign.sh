@@ -57,8 +57,9 @@ for entry in $targets; do
   [ "$target" = whole_run_fuzzer ] && max_len=8192
   # As many lasting processes as jobs, each from the shared corpus and the seeds into a
   # corpus of its own (fuzz-N.corpus): processes that shared one folder reread it every second
-  # and ran what the others had added, which took a third of their time once it held
-  # thousands of inputs. What they found is merged into the shared corpus at the end.
+  # and ran what the others had added (it held 21,553 files after 72 s on 14 processes, and
+  # each ran 7,745 inputs a second against 9,016 apart). What they found is merged into the
+  # shared corpus at the end.
   status=0
   pids=
   j=0
