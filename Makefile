@@ -55,31 +55,21 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 # Installs what `cmake --install` installs: the programs, their manual pages and the nightly
-# jobs, below PREFIX (and below DESTDIR, for a staged install). The list of the files
-# installed is kept in $(BUILD)/install_manifest.txt, from which `make uninstall` removes
-# them again, below the DESTDIR it is given (the list holds the paths without it, as
-# automake's uninstall takes DESTDIR again too); folders are left, as they may hold other
-# programs' files.
+# jobs (which name the program where this install puts it), below PREFIX (and below DESTDIR,
+# for a staged install). scripts/installs keeps a record of each place installed into, in
+# $(BUILD)/installs/: the files put there and the folders the install made. `make uninstall`
+# removes every install recorded below the DESTDIR it is given (none: the real ones), or only
+# the one of PREFIX when PREFIX is given; folders that were there before are left, as they
+# may hold other programs' files.
 PREFIX ?= /usr/local
 DESTDIR ?=
 .PHONY: install uninstall
 install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	@scripts/installs install "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 uninstall:
-	@manifest=$(BUILD)/install_manifest.txt; \
-	if [ ! -f "$$manifest" ]; then \
-	  echo "nothing to uninstall: $$manifest is missing (make install writes it)"; exit 1; \
-	fi; \
-	status=0; \
-	while IFS= read -r file || [ -n "$$file" ]; do \
-	  [ -n "$$file" ] || continue; \
-	  file="$(DESTDIR)$$file"; \
-	  if [ -e "$$file" ] || [ -L "$$file" ]; then \
-	    echo "-- Removing: $$file"; rm -f -- "$$file" || status=1; \
-	  fi; \
-	done <"$$manifest"; \
-	[ $$status -eq 0 ] && rm -f "$$manifest"; exit $$status
+	@scripts/installs uninstall "$(BUILD)" \
+	  "$(if $(filter command line,$(origin PREFIX)),$(PREFIX))" "$(DESTDIR)"
 
 $(ASAN_BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
