@@ -21,25 +21,45 @@ DEMO_DRIVE := $(BUILD)/demo-drive
 # under wine in a prefix of the build's own (make windows-test).
 WINDOWS_BUILD := build-windows
 
-.PHONY: all build demo test sanitize tsan fuzz fuzz-campaign bench bench-long-lines package setup clean
+.PHONY: all build programs demo test sanitize tsan fuzz fuzz-campaign bench bench-long-lines \
+  package setup setup-programs clean
 
 all: build
 
+# Everything the suite, the packages and the checks need; or only what the two programs need.
 setup:
 	@scripts/setup
+setup-programs:
+	@scripts/setup --programs
 
-$(BUILD)/CMakeCache.txt: | setup
-	compiler="$(CXX_COMPILER)"; \
+# Configures $(BUILD), with any further cmake options given after it.
+configure = compiler="$(CXX_COMPILER)"; \
 	if [ -z "$$compiler" ] && command -v clang++ >/dev/null 2>&1; then compiler=clang++; fi; \
 	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
 	  $${compiler:+-DCMAKE_CXX_COMPILER=$$compiler}
+# A tree that `make programs` configured for the two programs alone (it holds this file).
+PROGRAMS_ONLY := $(BUILD)/programs-only
 
-build: setup $(BUILD)/CMakeCache.txt
+# Everything: the programs, the tests, the benchmarks, the manual pages. A tree configured for
+# the programs alone is configured anew, whole, and with clang++ when it is there now.
+build: setup
+	@if [ -f $(PROGRAMS_ONLY) ]; then \
+	  echo "$(BUILD) holds the programs alone: configuring it for everything"; \
+	  rm -rf $(BUILD)/CMakeCache.txt $(BUILD)/CMakeFiles $(PROGRAMS_ONLY); \
+	fi
+	@[ -f $(BUILD)/CMakeCache.txt ] || { $(configure); }
 	cmake --build $(BUILD)
 
+# actrep and actrep-view alone, with only the tools they need. A tree configured already is
+# used as it is; a new one leaves out the tests and the benchmarks.
+programs: setup-programs
+	@[ -f $(BUILD)/CMakeCache.txt ] || { \
+	  $(configure) -DACTREP_BUILD_TESTS=OFF -DACTREP_BUILD_BENCH=OFF && touch $(PROGRAMS_ONLY); }
+	cmake --build $(BUILD) --target actrep actrep-view
+
 # Runs actrep on a copy of the bundled example drive and shows the report it wrote as the
-# board's callers see it.
-demo: build
+# board's callers see it. It installs and builds only the programs.
+demo: programs
 	rm -rf $(DEMO_DRIVE)
 	cp -R examples/drive $(DEMO_DRIVE)
 	mkdir -p $(DEMO_DRIVE)/WC30/DISP
@@ -156,6 +176,7 @@ clean:
 # (skips without them) and takes several minutes.
 .PHONY: minimal-debian-test
 minimal-debian-test:
+	@scripts/setup debootstrap
 	@status=0; tests/minimal_debian.sh $(BUILD)/minimal-debian || status=$$?; \
 	[ $$status -eq 0 ] || [ $$status -eq 77 ]
 
