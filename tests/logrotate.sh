@@ -32,6 +32,7 @@ case $line in
 */usr/bin/actrep\ \&\&\ /usr/sbin/logrotate\ *) ;;
 *) fail "the recipe's crontab line: '$line'" ;;
 esac
+grep -qxF "55 23 * * * $line" "$source_dir/README.md" || fail "the README's crontab line for the rotation is another"
 command=$(printf '%s' "$line" | sed -e "s|/usr/bin/actrep|'$actrep'|" -e "s|/usr/sbin/logrotate|'$logrotate'|")
 sed "s|^/home/bbs/dosbox/c/|$drive/|" "$recipe" >"$home/actrep.logrotate"
 grep -q "^$log {" "$home/actrep.logrotate" || fail "the recipe names no log to set"
