@@ -50,12 +50,13 @@ build: setup
 	@[ -f $(BUILD)/CMakeCache.txt ] || { $(configure); }
 	cmake --build $(BUILD)
 
-# actrep and actrep-view alone, with only the tools they need. A tree configured already is
-# used as it is; a new one leaves out the tests and the benchmarks.
+# What is installed alone: actrep, actrep-view, their manual pages and the changelog, with
+# only the tools they need. A tree configured already is used as it is; a new one leaves out
+# the tests and the benchmarks.
 programs: setup-programs
 	@[ -f $(BUILD)/CMakeCache.txt ] || { \
 	  $(configure) -DACTREP_BUILD_TESTS=OFF -DACTREP_BUILD_BENCH=OFF && touch $(PROGRAMS_ONLY); }
-	cmake --build $(BUILD) --target actrep actrep-view
+	cmake --build $(BUILD) --target actrep actrep-view man_pages_gz changelog_gz
 
 # Runs actrep on a copy of the bundled example drive and shows the report it wrote as the
 # board's callers see it. It installs and builds only the programs.
@@ -84,7 +85,7 @@ test: build
 PREFIX ?= /usr/local
 DESTDIR ?=
 .PHONY: install uninstall
-install: build
+install: programs
 	@scripts/installs install "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 uninstall:
@@ -134,8 +135,10 @@ fuzz-campaign: setup $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer scan_fuzzer
 	FUZZ_HOURS=$(FUZZ_HOURS) sh fuzz/campaign.sh $(ASAN_BUILD)
 
-# A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/.
-package: build
+# A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/:
+# beside the programs' tools it needs dpkg-dev and file (for the libraries it depends on).
+package: programs
+	@scripts/setup --programs dpkg-dev file
 	cmake --build $(BUILD) --target package
 
 # Times actrep against wc -l, grep -F, awk and the item-by-item build on a generated log.

@@ -1,6 +1,6 @@
 #!/bin/sh
 # make install and make uninstall as people use them, on the suite's build tree (built already,
-# so that -o build leaves it alone): the installed nightly jobs run the installed program
+# so that -o programs leaves it alone): the installed nightly jobs run the installed program
 # (systemd-analyze verify accepts the installed unit, the installed crontab line runs under
 # cron's own PATH and environment); a staged install (DESTDIR) names the program without the
 # DESTDIR; installs below two PREFIXes are both removed by one uninstall, with the folders they
@@ -21,7 +21,7 @@ trap 'grep -l -e "^prefix $scratch" -e "^destdir $scratch" "$build"/installs/*.r
   while IFS= read -r r; do rm -f "$r"; done; rm -rf "$scratch"' EXIT
 # Nothing of the make that runs the suite reaches the makes run here.
 unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
-make_in_source() { make -C "$source_dir" -o build BUILD="$build" "$@" >"$scratch/make.log" 2>&1; }
+make_in_source() { make -C "$source_dir" -o programs BUILD="$build" "$@" >"$scratch/make.log" 2>&1; }
 examples=share/doc/actrep/examples
 
 case_name="the installed jobs run the installed program"
