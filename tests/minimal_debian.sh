@@ -3,7 +3,8 @@
 # --variant=minbase, which has no make, no compiler, no sudo, no git and no ca-certificates) with
 # the checkout copied in, `./demo` and then `./test`, as root in a chroot. They must install
 # what they need, show the example report and pass the suite; `./demo` installs and builds the
-# programs alone (what it installed and how long it took are printed). Then the suite passes
+# programs alone (what it installed and how long it took are printed), and so does the
+# README's install of the Debian package, with the packaging tools. Then the suite passes
 # as an ordinary user in a clone of their own, and once more (ctest alone) in an environment
 # as bare as `env -i` leaves: no TERM, no terminal.
 # It needs root, debootstrap and the Debian mirror that this machine's apt uses (or the one in
@@ -180,6 +181,21 @@ for tool in tmux lintian clang libgtest-dev; do
   grep -q "install ok installed" "$work/has-$tool.log" && fail "$demo_command installed $tool"
 done
 [ -e "$root/root/actrep/build/actrep_tests" ] && fail "$demo_command built the tests"
+
+# The README's install from the checkout, as root: the package, with the packaging tools alone
+# beside the programs'; then it is removed again.
+package_command='make package && dpkg -i build/actrep_*.deb'
+grep -qF "$package_command" "$source_dir/README.md" || fail "the README installs otherwise"
+echo "$package_command"
+in_chroot 0:0 "$package_command && /usr/bin/actrep --version && dpkg --purge actrep" \
+  "$work/package.log"
+status=$?
+[ $status -eq 0 ] || abort "$work/package.log" "$package_command: exit status $status"
+echo "$package_command: $(grep -m 1 'newly installed' "$work/package.log" | sed 's/^[0-9]* upgraded, //;s/,.*//')"
+in_chroot 0:0 "dpkg-query -W -f='\${Status}' libgtest-dev 2>/dev/null" "$work/has-libgtest-dev.log"
+grep -q "install ok installed" "$work/has-libgtest-dev.log" &&
+  fail "$package_command installed the suite's tools"
+package_done=$(seconds)
 # The set-up named what it installs before apt-get began.
 announced=$(grep -n -m 1 "^scripts/setup: installing with apt-get .* make" "$work/demo.log" |
   cut -d: -f1)
@@ -252,7 +268,8 @@ else
 fi
 
 echo "base system $((base_done - start)) s, $demo_command $((demo_done - base_done)) s," \
-  "$test_command $((test_done - demo_done)) s, as sysop $((user_done - test_done)) s," \
+  "package $((package_done - demo_done)) s, $test_command $((test_done - package_done)) s," \
+  "as sysop $((user_done - test_done)) s," \
   "without TERM $((bare_done - user_done)) s, in all $((bare_done - start)) s (logs in $work)"
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
