@@ -1,5 +1,6 @@
 #include "support/termination.h"
 
+#include <algorithm>
 #include <new>
 
 #include "support/failure_text.h"
@@ -36,13 +37,17 @@ void write_both_lines(std::string_view message, std::string_view explanation, Ke
   bool full = false;
   for_each_printable_piece(explanation, keep, [&](std::string_view piece) {
     const std::size_t room = sizeof line - size - 1;
-    // A run of kept bytes may be cut; an escape (a few bytes) only goes whole, since half of
-    // one would read as something else.
+    // A run of kept bytes may be cut, between two characters; an escape (a few bytes) only
+    // goes whole, since half of one would read as something else.
     if (full || (piece.size() > room && piece.size() <= ByteEscape{}.size())) {
       full = true;
       return;
     }
-    size += piece.copy(line + size, room);
+    std::size_t take = std::min(piece.size(), room);
+    if (take < piece.size()) {
+      while (take > 0 && (static_cast<unsigned char>(piece[take]) & 0xC0) == 0x80) --take;
+    }
+    size += piece.copy(line + size, take);
     full = piece.size() >= room;
   });
   line[size++] = '\n';
