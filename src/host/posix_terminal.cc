@@ -309,9 +309,9 @@ void Terminal::read_size() {
 }
 
 ScreenSize Terminal::size() {
-  // Until the first clear the terminal may have been resized without a signal reaching the
-  // run (before it started, or while it was stopped).
-  if (g_resized || !vt_.placed()) read_size();
+  // Asked again each time (at a clear, for a message): the terminal may have been resized
+  // before the run started, while it was stopped, or just now with its signal still on the way.
+  read_size();
   return size_;
 }
 
