@@ -9,8 +9,9 @@
 // scrolls to keep the page's cursor in view (host/screen.h).
 //
 // Whether the run is in the foreground of its terminal is asked before every write: a run sent
-// to the background (or started there) draws nothing, so that it is never stopped for writing
-// under `stty tostop` and never draws over another job; it is then as a run without one.
+// to the background (or started there) draws nothing, so that drawing never stops it under
+// `stty tostop` and never draws over another job; it is then as a run without one. (Its error
+// on standard error, when that is the terminal, follows `tostop` as any job's output does.)
 //
 // What the program changes on the terminal (the cursor hidden during a write, the colours) is
 // given back at the end, and also when any signal whose default action ends the process does
