@@ -426,14 +426,6 @@ void draw_reading(Terminal& terminal) {
   terminal.keep_page(reading_page());
 }
 
-std::size_t count_of(const std::string& text, const std::string& part) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-    ++count;
-  }
-  return count;
-}
-
 const std::string kDrawnAnew =
     std::string(kPageColours) + "\x1b[H\x1b[2J\x1b[3;1HReading\x1b[5;1H\x1b[?25h";
 
