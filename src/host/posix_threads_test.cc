@@ -1,12 +1,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <fstream>
+#include <array>
+#include <cerrno>
 
 #include "host/threads.h"
 
@@ -16,6 +17,8 @@ namespace {
 // A write one byte below the stack that a thread was given stops the process: a thread whose
 // stack grows too far meets the guard page instead of writing over the memory below it.
 TEST(PosixThreads, AWriteJustBelowAThreadsStackFaults) {
+  static constexpr int kWritten = 20;  // the write went through
+  static constexpr int kNoStack = 21;  // the thread did not start or knew no stack
   const pid_t pid = ::fork();
   if (pid == 0) {
     const rlimit no_core{0, 0};
@@ -30,42 +33,53 @@ TEST(PosixThreads, AWriteJustBelowAThreadsStackFaults) {
           std::size_t size = 0;
           if (::pthread_getattr_np(::pthread_self(), &attributes) != 0 ||
               ::pthread_attr_getstack(&attributes, &low, &size) != 0) {
-            ::_exit(10);
+            ::_exit(kNoStack);
           }
-          if (size != kThreadStackSize) ::_exit(11);
+          if (size != kThreadStackSize) ::_exit(kNoStack);
           *(static_cast<volatile char*>(low) - 1) = 1;
-          ::_exit(0);
+          ::_exit(kWritten);
         },
         nullptr);
     threads->join_all();
-    ::_exit(12);
+    ::_exit(kNoStack);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  // Killed by the fault, or ended by a sanitizer that reports it (with status 1).
-  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << status;
+  // Killed by the fault, or ended by a sanitizer that reports it with a status of its own.
+  EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != kWritten &&
+                                      WEXITSTATUS(status) != kNoStack))
+      << status;
 }
 
-// The process's address space, from the kernel's own count of its pages.
-std::size_t mapped_bytes() {
-  std::size_t pages = 0;
-  std::ifstream("/proc/self/statm") >> pages;
-  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+// The lowest address of the calling thread's stack.
+void* stack_of_this_thread() {
+  pthread_attr_t attributes;
+  void* low = nullptr;
+  std::size_t size = 0;
+  if (::pthread_getattr_np(::pthread_self(), &attributes) == 0) {
+    ::pthread_attr_getstack(&attributes, &low, &size);
+    ::pthread_attr_destroy(&attributes);
+  }
+  return low;
 }
 
-// Each join gives the stacks back: rounds of 16 threads take no more address space than one.
+// Each join gives the stacks back: once the threads are joined, no page of their stacks is
+// mapped any more.
 TEST(PosixThreads, StacksAreGivenBackAtTheJoin) {
   const std::unique_ptr<HostThreads> threads = make_host_threads();
-  const auto round = [&] {
-    for (int t = 0; t < 16; ++t) ASSERT_TRUE(threads->start([](void*) {}, nullptr));
-    threads->join_all();
-  };
-  round();  // what the C library keeps of any thread is taken once
-  const std::size_t before = mapped_bytes();
-  ASSERT_GT(before, 0u);
-  for (int r = 0; r < 20; ++r) round();
-  EXPECT_LT(mapped_bytes(), before + 16 * kThreadStackSize)
-      << "grew from " << before << " to " << mapped_bytes();
+  std::array<void*, 16> stacks{};
+  for (void*& stack : stacks) {
+    ASSERT_TRUE(threads->start(
+        [](void* slot) { *static_cast<void**>(slot) = stack_of_this_thread(); }, &stack));
+  }
+  threads->join_all();
+  for (void* const stack : stacks) {
+    ASSERT_NE(stack, nullptr);
+    // msync answers ENOMEM for a range that is not mapped.
+    errno = 0;
+    EXPECT_NE(::msync(stack, 1, MS_ASYNC), 0) << stack << " is still mapped";
+    EXPECT_EQ(errno, ENOMEM);
+  }
 }
 
 }  // namespace
