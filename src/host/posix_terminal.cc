@@ -337,8 +337,8 @@ void Terminal::write_plain_lines(std::string_view lines) {
 
 void Terminal::keep_page(const PageImage& page) {
   if (!kind_.page || finished_) return;
+  begin();
   if (vt_.placed()) {
-    g_busy = 1;
     g_page = page;
     g_page_top = vt_.top();
     g_page_kept = 1;
