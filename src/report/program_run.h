@@ -13,7 +13,7 @@
 
 #include "host/host_files.h"
 #include "host/screen.h"
-#include "scan/chunked_scan.h"
+#include "scan/scan_in_parts.h"
 #include "scan/log_scan.h"
 #include "scan/simd_level.h"
 #include "support/console.h"

@@ -1,4 +1,4 @@
-#include "scan/chunked_scan.h"
+#include "scan/scan_in_parts.h"
 
 #include <algorithm>
 #include <array>

@@ -17,8 +17,8 @@
 //   large to reach 1 again, which gives d.
 // The first failing read in file order is the one raised; the log's size is taken once, when
 // the scan starts, and bytes appended later are not read.
-#ifndef ACTREP_SCAN_CHUNKED_SCAN_H_
-#define ACTREP_SCAN_CHUNKED_SCAN_H_
+#ifndef ACTREP_SCAN_SCAN_IN_PARTS_H_
+#define ACTREP_SCAN_SCAN_IN_PARTS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -81,4 +81,4 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
 
 }  // namespace actrep
 
-#endif  // ACTREP_SCAN_CHUNKED_SCAN_H_
+#endif  // ACTREP_SCAN_SCAN_IN_PARTS_H_
