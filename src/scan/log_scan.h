@@ -59,10 +59,10 @@ void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at);
 enum class ScanKind { in_stretches, by_items };
 
 // Either, following the calls counter from further values as well: the rules on calls change
-// each of `more_calls` as they change counts.calls. (A part of the log scanned apart, whose
+// each of `followed_calls` as they change counts.calls. (A part of the log scanned apart, whose
 // calls count at its start is not known yet, is scanned from several.)
 void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
-              std::span<std::uint64_t> more_calls, Location at,
+              std::span<std::uint64_t> followed_calls, Location at,
               SimdLevel level = best_simd_level());
 
 }  // namespace actrep
