@@ -425,9 +425,7 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   }
   HostFailure failure;
   try {
-    ScanSettings in_parts = settings;
-    in_parts.block_size = channels.block_size();
-    scan_in_parts(file->files, file->handle, size, counts, at, in_parts, &failure);
+    scan_in_parts(file->files, file->handle, size, counts, at, settings, &failure);
     return;
   } catch (const RunError& error) {
     // A positioned read failed: the sysop learns which file the run could not read.
