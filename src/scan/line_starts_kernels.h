@@ -1,6 +1,6 @@
 // The search for a line's start (line_starts.h), written once for every SimdLevel.
 //
-// This file has no include guard: line_starts.cc includes it once per level, inside that
+// This file has no include guard: scan_kernels.cc includes it once per level, inside that
 // level's namespace, where `simd8` names the level's vector type (stretch_pass_kernels.h lists
 // its primitives; this search needs load, splat, ==, | and to_bitmask).
 

@@ -1,6 +1,6 @@
 // The pass over a stretch's bytes (stretch_pass.h), written once for every SimdLevel.
 //
-// This file has no include guard: stretch_pass.cc includes it once per level, inside that
+// This file has no include guard: scan_kernels.cc includes it once per level, inside that
 // level's namespace, where the functions are compiled for the level's instructions and
 // `simd8` names the level's vector type: the small vector type that the pass is written
 // against. Each level supplies only these primitives of it:
