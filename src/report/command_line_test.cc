@@ -94,13 +94,21 @@ TEST(CommandLine, TheUsageHoldsTheHostsPartsInPlace) {
   const char* const argv[] = {"actrep", "--help"};
   const std::string usage = command_line_answer(2, argv, kSlashHost).value();
   const std::size_t drive = usage.find("named by ACTREP_ROOT (the slash host's drive).\n");
+  const std::size_t slash = usage.find("\n  /?             the same as --help\n");
+  const std::size_t dash = usage.find("\n  -?             the same as --help\n");
   const std::size_t status = usage.find("Exit status");
   const std::size_t list = usage.find("\"). the slash host's list.\n");
   ASSERT_NE(drive, std::string::npos) << usage;
+  ASSERT_NE(slash, std::string::npos) << usage;
+  ASSERT_NE(dash, std::string::npos) << usage;
   ASSERT_NE(list, std::string::npos) << usage;
-  EXPECT_LT(drive, status);
+  EXPECT_LT(drive, slash);
+  EXPECT_LT(slash, dash);
+  EXPECT_LT(dash, status);
   EXPECT_LT(status, list);
-  EXPECT_TRUE(usage.ends_with("the slash host's list.\n")) << usage;
+  // A host that takes no other help words lists none.
+  const std::string plain = command_line_answer(2, argv, kPlainHost).value();
+  EXPECT_EQ(plain.find("the same as --help"), std::string::npos) << plain;
 }
 
 TEST(CommandLine, TheUsageOnThisHostNamesTheFilesTheSettingAndTheStatusIn80Columns) {
