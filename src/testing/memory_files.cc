@@ -38,6 +38,11 @@ HostStatus MemoryFiles::fail(HostStatus status, const char* reason) {
   return status;
 }
 
+HostStatus MemoryFiles::refuse(HostStatus status, HostFailure::Kind kind) {
+  keep_failure(last_failure_, [&] { return HostFailure{kind, {}, {}}; });
+  return status;
+}
+
 HostHandle MemoryFiles::add_handle(std::string_view name) {
   const HostHandle handle = next_handle_++;
   handles_[handle] = Handle{std::string(name)};
@@ -62,7 +67,7 @@ HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
     if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
     auto it = files_.find(dos_name);
     if (it != files_.end() && it->second.read_only) {
-      return fail(HostStatus::dos(dos_code::kAccessDenied), "it is read-only: no one may write it");
+      return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::read_only);
     }
     // Whatever takes memory comes before the file changes, so that a create that runs out of
     // memory changes nothing, as on a real host.

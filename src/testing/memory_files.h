@@ -93,6 +93,8 @@ class MemoryFiles final : public HostFiles {
                           std::uint64_t offset = 0);
   // Keeps `reason` for last_failure() and returns `status`.
   HostStatus fail(HostStatus status, const char* reason);
+  // Keeps the refusal `kind` for last_failure() (with no host path) and returns `status`.
+  HostStatus refuse(HostStatus status, HostFailure::Kind kind);
   HostHandle add_handle(std::string_view name);
 
   mutable std::mutex lock_;
