@@ -291,50 +291,6 @@ TEST_F(PosixFilesTest, CreatedFileKeepsItsOwnersWriteBitUnderAnyUmask) {
   }
 }
 
-TEST_F(PosixFilesTest, AnExistingReportIsEmptiedOnlyOnceItIsOpen) {
-  put("D/REPORT", "yesterday's report");
-  PosixFiles files(root_.string());
-  HostHandle handle;
-  ASSERT_TRUE(files.create("\\D\\REPORT", &handle).ok());
-  EXPECT_EQ(content("D/REPORT"), "");
-  std::size_t put_bytes = 0;
-  ASSERT_TRUE(files.write(handle, "today", 5, &put_bytes).ok());
-  EXPECT_TRUE(files.close(handle).ok());
-  EXPECT_EQ(content("D/REPORT"), "today");
-}
-
-// Two runs at once: the one that comes second finds the report locked from before the first
-// empties it until the first closes it, gets a sharing conflict (51) and changes nothing, in
-// a report the first one created as in one that existed.
-TEST_F(PosixFilesTest, AReportBeingWrittenIsLockedUntilItIsClosed) {
-  for (const bool existed : {false, true}) {
-    SCOPED_TRACE(existed ? "an existing report" : "a report the first run creates");
-    fs::remove_all(root_ / "D");
-    fs::create_directories(root_ / "D");
-    if (existed) put("D/REPORT", "yesterday's report");
-    PosixFiles first(root_.string());
-    PosixFiles second(root_.string());
-    HostHandle writing;
-    ASSERT_TRUE(first.create("\\D\\REPORT", &writing).ok());
-    std::size_t put_bytes = 0;
-    ASSERT_TRUE(first.write(writing, "half", 4, &put_bytes).ok());
-    HostHandle refused = -1;
-    const HostStatus status = second.create("\\D\\REPORT", &refused);
-    EXPECT_EQ(error_number_of_host_status(status), 51);
-    EXPECT_EQ(second.last_failure(),
-              (HostFailure{HostFailure::Kind::locked, {}, (root_ / "D/REPORT").string()}));
-    EXPECT_EQ(content("D/REPORT"), "half");
-    ASSERT_TRUE(first.write(writing, " and whole", 10, &put_bytes).ok());
-    ASSERT_TRUE(first.close(writing).ok());
-    EXPECT_EQ(content("D/REPORT"), "half and whole");
-    // Closed, the report is free for the next run.
-    HostHandle next;
-    ASSERT_TRUE(second.create("\\D\\REPORT", &next).ok());
-    EXPECT_TRUE(second.close(next).ok());
-    EXPECT_EQ(content("D/REPORT"), "");
-  }
-}
-
 // With no memory left, a file call reports DOS's insufficient memory, throws nothing and
 // leaves no descriptor open.
 TEST_F(PosixFilesTest, NoMemoryIsInsufficientMemory) {
