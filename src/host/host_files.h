@@ -46,8 +46,9 @@ inline constexpr std::uint8_t kTooManyOpenFiles = 4;
 inline constexpr std::uint8_t kAccessDenied = 5;
 inline constexpr std::uint8_t kInvalidHandle = 6;
 inline constexpr std::uint8_t kInsufficientMemory = 8;
-inline constexpr std::uint8_t kGeneralFailure = 31;  // beyond the classic codes
-inline constexpr std::uint8_t kSharingViolation = 32;
+inline constexpr std::uint8_t kGeneralFailure = 31;    // beyond the classic codes
+inline constexpr std::uint8_t kSharingViolation = 32;  // held by another without sharing
+inline constexpr std::uint8_t kLockViolation = 33;     // locked by another
 }  // namespace dos_code
 
 // DOS critical-error codes that the hosts report.
@@ -187,8 +188,9 @@ class HostFiles {
   // - A file that is open for reading through the same HostFiles, under this name or another
   //   (a link to the log), is access denied (same_as_read).
   // - The file is locked from before it is emptied until its handle is closed: a second create
-  //   while the first handle is open is a sharing violation (locked), which DOS error 32 gives,
-  //   and changes nothing. The lock is the open file's, so a run that dies drops it.
+  //   while the first handle is open is a lock or sharing violation (locked; DOS error 33 or
+  //   32) and changes nothing. The lock is the open file's, so a run that dies drops it; where
+  //   the file system keeps no locks (some network ones), the file is written unlocked.
   // - A host may refuse more, where writing would reach another file than the one named: the
   //   POSIX host run as root refuses a symbolic link at the name (symbolic_link) and a file
   //   with several hard links (hard_links), and says whose a file is that the run may not

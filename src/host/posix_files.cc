@@ -418,8 +418,8 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
     if (const int err = lock_for_writing(fd); err != 0) {
       if (err == EAGAIN || err == EWOULDBLOCK || err == EACCES) {
         // Another run writes the report now: this one changes nothing of it.
-        return close_with(fd, refuse(HostStatus::dos(dos_code::kSharingViolation),
-                                     HostFailure::Kind::locked, path));
+        return close_with(
+            fd, refuse(HostStatus::dos(dos_code::kLockViolation), HostFailure::Kind::locked, path));
       }
       // A file system that keeps no locks (some network ones), or a device: the run writes
       // as it did before locks were taken, rather than never.

@@ -79,7 +79,7 @@ HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
     // As on the hosts: a file being written is locked, and one being read is not emptied.
     if (const Handle* open = open_handle(dos_name)) {
       if (open->writing) {
-        return refuse(HostStatus::dos(dos_code::kSharingViolation), HostFailure::Kind::locked);
+        return refuse(HostStatus::dos(dos_code::kLockViolation), HostFailure::Kind::locked);
       }
       keep_failure(last_failure_, [&] {
         HostFailure failure{HostFailure::Kind::same_as_read, {}, {}};
