@@ -189,14 +189,18 @@ class HostFiles {
   //   (a link to the log), is access denied (same_as_read).
   // - The file is locked from before it is emptied until its handle is closed: a second create
   //   while the first handle is open is a lock or sharing violation (locked; DOS error 33 or
-  //   32) and changes nothing. The lock is the open file's, so a run that dies drops it; where
-  //   the file system keeps no locks (some network ones), the file is written unlocked.
+  //   32) and changes nothing; so is a file that another program holds open without letting
+  //   others write it, where the host keeps such modes (Windows). The lock is the open file's,
+  //   so a run that dies drops it; where the file system keeps no locks (some network ones),
+  //   the file is written unlocked.
   // - A host may refuse more, where writing would reach another file than the one named: the
   //   POSIX host run as root refuses a symbolic link at the name (symbolic_link) and a file
   //   with several hard links (hard_links), and says whose a file is that the run may not
   //   write (other_owner).
+  // - Any other failure is call_failed, with the host path and the host's own reason.
   // - A file that the create makes has its owner's write permission, whatever the host's
   //   defaults, and its name as given, in capitals; an existing one keeps its own spelling.
+  //   Made by the POSIX host run as root, it takes the owner and group of its folder.
   virtual HostStatus create(std::string_view dos_name, HostHandle* handle) = 0;
   // Reads up to `size` bytes; `*got` is 0 at the end of the file.
   virtual HostStatus read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) = 0;

@@ -206,7 +206,9 @@ TYPED_TEST(CreateContract, RefusesWhatItMustNotEmptyAndChangesNothing) {
     } else {
       EXPECT_EQ(failure.path, drive.shown(c.name)) << c.name;
     }
-    if (c.kind == Kind::same_as_read) EXPECT_FALSE(failure.other.empty());
+    if (c.kind == Kind::same_as_read) {
+      EXPECT_FALSE(failure.other.empty());
+    }
     EXPECT_EQ(drive.content(c.name), before) << c.name;
   }
   EXPECT_TRUE(files.close(log).ok());
