@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "scan/keyword_matcher.h"
@@ -354,8 +355,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
     } else {
       if (!part.scanned) continue;
       if (part.failure) std::rethrow_exception(part.failure);
-      if (part.error) throw *part.error;
-      if (part.end <= resume) continue;  // already read by a part before it
+      if (part.error) throw std::move(*part.error);  // a move: it takes no memory
+      if (part.end <= resume) continue;              // already read by a part before it
       if (part.begin == resume) {
         join_part(joined, part);
         if (part.ends_data) break;
@@ -409,10 +410,11 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
     in_parts.block_size = channels.block_size();
     scan_in_parts(file->files, file->handle, size, counts, at, in_parts);
     return;
-  } catch (const RunError& error) {
-    // A positioned read failed: the sysop learns which file the run could not read.
+  } catch (RunError& error) {
+    // A positioned read failed: the sysop learns which file the run could not read. (Moved,
+    // not copied: the error cannot turn into a lack of memory here.)
     if (error.number != error_number::kHostOutOfMemory) {
-      throw explained(error, "read", file->label, file->dos_name);
+      throw explained(std::move(error), "read", file->label, file->dos_name);
     }
   } catch (const std::bad_alloc&) {
   }
