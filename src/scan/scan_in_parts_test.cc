@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
 struct Outcome {
   EventCounts counts;
   std::optional<RunError> error;
-  HostFailure failure = {};  // what the host told of the failing read
+  HostFailure failure = {};  // what the host told of the failing read, with its error
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -60,10 +60,11 @@ Outcome scan(MemoryFiles& host, ScanSettings settings) {
   EXPECT_TRUE(host.size(handle, &size).ok());
   Outcome outcome;
   try {
-    scan_in_parts(host, handle, size, outcome.counts, kAt, settings, &outcome.failure);
+    scan_in_parts(host, handle, size, outcome.counts, kAt, settings);
   } catch (const RunError& error) {
     outcome.counts = {};
     outcome.error = error;
+    outcome.failure = error.failure;
   }
   host.close(handle);
   return outcome;
