@@ -7,11 +7,17 @@
 
 #include "entry.h"
 #include "host/process.h"
+#include "host/threads.h"
 #include "report/command_line.h"
 #include "support/termination.h"
 
 int main(int argc, char** argv) {
   const bool output_closed = actrep::prepare_process();
+  // A stack too small for the run is memory the program cannot start with.
+  if (!actrep::main_stack_suffices()) {
+    actrep::write_error_output(actrep::kNoMemoryToStart);
+    return actrep::kNoMemoryToStartStatus;
+  }
   // Throwing takes memory too: with none left, not even for the exception that reports it,
   // the run-time ends here rather than by an abort with no error number.
   std::set_terminate([] {
@@ -28,7 +34,7 @@ int main(int argc, char** argv) {
       const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
       return std::fflush(stdout) == 0 && written ? 0 : actrep::kAnswerNotWritten;
     }
-    return actrep::run_on_host(actrep::ScanKind::in_stretches, argc > 1 ? argv[1] : "");
+    return actrep::compose_and_run(argc > 1 ? argv[1] : "");
   } catch (const std::bad_alloc&) {
     // Memory ran out before the run began (the run itself ends every memory failure as a
     // run-time error): the program cannot start.
