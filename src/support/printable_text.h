@@ -6,7 +6,8 @@
 // is written escaped, in the forms the shell's `printf %q` and `ls -b` use: "\a", "\b", "\t",
 // "\n", "\v", "\f", "\r", "\033" for ESC, and "\xNN" for any other. Valid UTF-8 may be kept, so
 // that a folder named "José" reads as such on standard error; a byte of invalid UTF-8, or of a
-// C1 control written in UTF-8, is escaped byte by byte. A backslash stays as it is: DOS and
+// C1 control or a mark that reverses or isolates the direction of text (U+200E, U+202E,
+// U+2066 ...) written in UTF-8, is escaped byte by byte. A backslash stays as it is: DOS and
 // Windows paths are full of them, and the escapes only need to keep the terminal safe, not to
 // be read back.
 //
@@ -24,6 +25,10 @@ namespace actrep {
 // Whether valid UTF-8 beyond ASCII is written as it is (standard error, a UTF-8 terminal), or
 // escaped like any other byte above 0x7E (the PC's text page, which has no UTF-8).
 enum class KeepUtf8 : bool { no, yes };
+
+// The length of the UTF-8 sequence at the start of `bytes` when it is well formed and encodes
+// a character that a terminal shows (U+00A0 up, no mark of direction), else 0.
+std::size_t utf8_sequence(std::string_view bytes);
 
 // The length of the longest start of `bytes` that a terminal shows as it is.
 std::size_t shown_as_is(std::string_view bytes, KeepUtf8 keep);
