@@ -61,16 +61,17 @@ inline constexpr std::uint8_t kReadFault = 11;
 struct DriveRootSetting {
   enum class Kind : std::uint8_t {
     not_told,  // the host does not say
-    unset,     // ACTREP_ROOT is unset or empty, so the root is the host's own
+    unset,     // ACTREP_ROOT is unset, so the root is the host's own
+    empty,     // ACTREP_ROOT is set to nothing, which is taken as unset
     set,       // ACTREP_ROOT is `value`
   };
   Kind kind = Kind::not_told;
   std::string value;  // ACTREP_ROOT as it was given
-  // The first argument, where it names a folder that exists while ACTREP_ROOT is unset: the
-  // drive given the way many programs take it, which this one does not.
+  // The first argument, where it names a folder that exists: the drive given the way many
+  // programs take it, which this one does not.
   std::string ignored_folder;
-  // The host's own root, which is drive C: while ACTREP_ROOT is unset (on Windows, that of the
-  // current drive: "C:\").
+  // The host's own root, which is drive C: while ACTREP_ROOT is unset or empty (on Windows,
+  // that of the current drive: "C:\").
   std::string unset_root = "/";
   friend bool operator==(const DriveRootSetting&, const DriveRootSetting&) = default;
 };

@@ -15,9 +15,13 @@ std::string drive_root() {
 }
 
 DriveRootSetting drive_root_setting(std::string_view first_argument) {
+  using Kind = DriveRootSetting::Kind;
   const char* root = std::getenv("ACTREP_ROOT");
-  if (root != nullptr && *root != '\0') return {DriveRootSetting::Kind::set, root, {}};
-  DriveRootSetting setting{DriveRootSetting::Kind::unset, {}, {}};
+  DriveRootSetting setting{root == nullptr ? Kind::unset
+                           : *root == '\0' ? Kind::empty
+                                           : Kind::set,
+                           root == nullptr ? "" : root,
+                           {}};
   struct stat st;
   const std::string argument(first_argument);
   if (!argument.empty() && !argument.starts_with('-') && ::stat(argument.c_str(), &st) == 0 &&

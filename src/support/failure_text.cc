@@ -49,36 +49,57 @@ std::string in_parentheses(std::string_view path) {
   return path.empty() ? std::string() : " (" + std::string(path) + ")";
 }
 
+// What is wrong with the way ACTREP_ROOT is written, where it shows: the slips of a value
+// that no shell has read (a crontab line, a unit's Environment=, a quoted export).
+std::string_view value_slip(std::string_view value) {
+  if (value.starts_with('~')) {
+    return ", which begins with ~ that no shell expanded: give the folder in full";
+  }
+  if (value.find('$') != std::string_view::npos) {
+    return ", which holds a $ that no shell expanded (cron and systemd do not): give the folder "
+           "in full";
+  }
+  if (value.find_first_of("\"'") != std::string_view::npos) {
+    return ", which holds quotation marks, taken as part of the name: remove them";
+  }
+  const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  if (is_space(value.front())) {
+    return ", which begins with a space, taken as part of the name: remove it";
+  }
+  if (is_space(value.back())) {
+    return ", which ends with a space, taken as part of the name: remove it";
+  }
+  return {};
+}
+
 // What the sysop should check when the root of the drive, or a folder right under it, is not
 // what it should be: how the root was chosen, and what of that is a common slip.
 std::string root_advice(const DriveRootSetting& setting) {
   using Kind = DriveRootSetting::Kind;
+  std::string text;
   switch (setting.kind) {
     case Kind::not_told:
       return ": check ACTREP_ROOT";
-    case Kind::unset: {
-      std::string text = ": ACTREP_ROOT is unset, so drive C: is " + setting.unset_root;
-      if (!setting.ignored_folder.empty()) {
-        text += "; arguments are ignored (" + setting.ignored_folder +
-                " is not taken as the drive): ACTREP_ROOT names the drive";
-      } else {
-        text += ": check ACTREP_ROOT";
-      }
-      return text;
-    }
+    case Kind::unset:
+      text = ": ACTREP_ROOT is unset, so drive C: is " + setting.unset_root;
+      break;
+    case Kind::empty:
+      text =
+          ": ACTREP_ROOT is empty, which is taken as unset, so drive C: is " + setting.unset_root;
+      break;
     case Kind::set: {
-      std::string text = ": ACTREP_ROOT is " + setting.value;
-      if (setting.value.starts_with('~')) {
-        text += ", which begins with ~ that no shell expanded: give the folder in full";
-      } else if (setting.value.find_first_of("\"'") != std::string::npos) {
-        text += ", which holds quotation marks, taken as part of the name: remove them";
-      } else {
-        text += ": check ACTREP_ROOT";
-      }
-      return text;
+      text = ": ACTREP_ROOT is " + setting.value;
+      const std::string_view slip = value_slip(setting.value);
+      if (!slip.empty()) return text + std::string(slip);
+      break;
     }
   }
-  return ": check ACTREP_ROOT";
+  // A folder given as the argument is the likeliest meaning of the drive, right or wrong.
+  if (!setting.ignored_folder.empty()) {
+    return text + "; arguments are ignored (" + setting.ignored_folder +
+           " is not taken as the drive): ACTREP_ROOT names the drive";
+  }
+  return text + ": check ACTREP_ROOT";
 }
 
 }  // namespace

@@ -169,6 +169,43 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
   }
 }
 
+// How the root was chosen, told after a missing root: each slip a value that no shell read
+// can hold, and a folder given as the argument whatever ACTREP_ROOT is.
+TEST(FailureText, TheRootsAdviceNamesHowItWasChosen) {
+  using Root = DriveRootSetting::Kind;
+  const struct {
+    DriveRootSetting setting;
+    const char* advice;
+  } cases[] = {
+      {{Root::set, "/srv/a~b", ""}, "ACTREP_ROOT is /srv/a~b: check ACTREP_ROOT"},
+      {{Root::set, "$HOME/dosbox/c", ""},
+       "ACTREP_ROOT is $HOME/dosbox/c, which holds a $ that no shell expanded (cron and systemd "
+       "do not): give the folder in full"},
+      {{Root::set, "/srv/${BOARD}", ""},
+       "ACTREP_ROOT is /srv/${BOARD}, which holds a $ that no shell expanded (cron and systemd "
+       "do not): give the folder in full"},
+      {{Root::set, "/srv/c ", ""},
+       "ACTREP_ROOT is /srv/c , which ends with a space, taken as part of the name: remove it"},
+      {{Root::set, " /srv/c", ""},
+       "ACTREP_ROOT is  /srv/c, which begins with a space, taken as part of the name: remove it"},
+      {{Root::set, "/srv/bbz/c", "/srv/bbs/c"},
+       "ACTREP_ROOT is /srv/bbz/c; arguments are ignored (/srv/bbs/c is not taken as the "
+       "drive): ACTREP_ROOT names the drive"},
+      {{Root::empty, "", ""},
+       "ACTREP_ROOT is empty, which is taken as unset, so drive C: is /: check ACTREP_ROOT"},
+      {{Root::empty, "", "/srv/bbs/c"},
+       "ACTREP_ROOT is empty, which is taken as unset, so drive C: is /; arguments are ignored "
+       "(/srv/bbs/c is not taken as the drive): ACTREP_ROOT names the drive"},
+  };
+  for (const auto& c : cases) {
+    const HostFailure failure{Kind::missing_root, "\\", "/x", "", c.setting};
+    EXPECT_EQ(
+        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", failure, 76),
+        std::string("cannot open the log: the root of drive C: (/x) does not exist: ") + c.advice)
+        << c.setting.value;
+  }
+}
+
 TEST(FailureText, AnErrorWithoutExplanationGetsItsNumbersText) {
   struct Case {
     ErrorNumber number;
