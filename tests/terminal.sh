@@ -141,6 +141,41 @@ printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/st
   fail "standard error holds '$(cat "$scratch/stderr")'"
 expect_row 1 ""
 
+# Memory that runs out before the run begins: the message goes on the terminal at the cursor,
+# like every other message of the start, and to standard error as well when that is a file.
+# The pane tries limits on the address space from below, the screen cleared before each, until
+# one lets the program load but not start; under lower ones the loader fails, under higher ones
+# the run does. (A sanitized build reserves far more than any such limit.)
+for where in file terminal; do
+  case_name="program too big, standard error the $where"
+  if [ -n "${ACTREP_SANITIZED:-}" ] || ! prlimit --as=100000000 true 2>/dev/null; then
+    echo "SKIP: $case_name: no limit on the address space can be set for this build"
+    break
+  fi
+  if [ $where = file ]; then errors=$scratch/stderr; else errors=/dev/tty; fi
+  rm -f "$scratch/stderr" "$scratch/limit"
+  start_pane 80 "for kb in \$(seq 2048 8 8192); do
+    printf '\\033[H\\033[2JC:\\\\BBS> actrep\\n'
+    ACTREP_ROOT=$drive prlimit --as=\$((kb * 1024)) $actrep 2>>$errors
+    s=\$?
+    [ \$s = 7 ] && { echo \$kb >$scratch/limit; break; }
+    [ \$s = 127 ] || [ \$s = 139 ] || break
+    : >$scratch/stderr
+  done 2>/dev/null; printf after; (exit \$s)"
+  wait_for "$scratch/status"
+  if [ ! -e "$scratch/limit" ]; then
+    echo "SKIP: $case_name: no limit gave the message (the last status: $(cat "$scratch/status"))"
+    continue
+  fi
+  expect_row 0 'C:\BBS> actrep'
+  expect_row 1 "Program too big to fit in memory"
+  expect_row 2 "after"
+  if [ $where = file ]; then
+    [ "$(cat "$scratch/stderr")" = "Program too big to fit in memory" ] ||
+      fail "standard error holds '$(cat "$scratch/stderr")'"
+  fi
+done
+
 # While the log is read the message stays on the screen: a pipe as the log holds the scan.
 for width in 80 60 40; do
   case_name="progress message, $width columns"
