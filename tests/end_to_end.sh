@@ -68,8 +68,28 @@ run
 expect_status 76
 expect_no_output
 expect_error "Error 76  at pgm-ctr: 192 " \
-  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($drive/WC30/DISP) does not exist"
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($drive/WC30/DISP) does not exist: create DISP in $drive/WC30"
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
+
+# A board whose names are in lower case: the folder is named as it is on the disk, and DISP is
+# to be made in it, not in a WC30 beside it.
+case_name="missing \\wc30\\disp, in a lower-case tree"
+drive=$scratch/lower-case
+mkdir -p "$drive/wc30"
+cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/wc30/activity.001"
+run
+expect_status 76
+expect_error "Error 76  at pgm-ctr: 192 " \
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($drive/wc30/DISP) does not exist: create DISP in $drive/wc30"
+
+# A WC30 made beside wc30 (as a sysop might, following advice for a tree in capitals): the
+# one in capitals is taken, and the explanation says so, naming the other.
+case_name="WC30 beside wc30"
+mkdir -p "$drive/WC30/DISP"
+run
+expect_status 53
+expect_error "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): No such file or directory; of $drive/WC30 and $drive/wc30, whose names differ only in case, it looked in $drive/WC30"
 
 case_name="report is a directory"
 new_drive "$scratch/report-dir"

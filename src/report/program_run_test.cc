@@ -190,7 +190,7 @@ TEST(ProgramRun, TheExplanationSaysWhatFailedAndWhy) {
            2, HostStatus::dos(3), 0, {Kind::missing_folder, "\\WC30\\DISP", "/b/WC30/DISP", ""}},
        false, "Error 76  at pgm-ctr: 192 ",
        "actrep: cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) does not "
-       "exist"},
+       "exist: create DISP in /b/WC30"},
       {std::nullopt, true, "Error 75  at pgm-ctr: 192 ",
        "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it is read-only: no one may "
        "write it"},

@@ -102,6 +102,26 @@ std::string root_advice(const DriveRootSetting& setting) {
   return text + ": check ACTREP_ROOT";
 }
 
+// Which of the folders whose names differ only in case a name was looked for in, when there
+// were several on its way.
+std::string case_words(const HostFailure& failure) {
+  if (failure.case_taken.empty()) return {};
+  return "; of " + failure.case_taken + " and " + failure.case_other +
+         ", whose names differ only in case, it looked in " + failure.case_taken;
+}
+
+// What to do about a missing folder that is not right under the root (where the root's advice
+// stands instead): make it, under its own name, in the folder that holds it on the disk.
+std::string create_advice(const HostFailure& failure) {
+  const std::size_t cut = failure.folder.find_last_of('\\');
+  if (cut == 0 || cut == std::string::npos) return {};
+  const std::string_view name = std::string_view(failure.folder).substr(cut + 1);
+  const std::string_view path = failure.path;
+  if (name.empty() || path.size() <= name.size() + 1 || !path.ends_with(name)) return {};
+  std::string_view parent = path.substr(0, path.size() - name.size() - 1);
+  return ": create " + std::string(name) + " in " + std::string(parent);
+}
+
 }  // namespace
 
 std::string_view error_reason(ErrorNumber number) {
@@ -134,13 +154,14 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
       return text + ": " + std::string(error_reason(number));
     case Kind::call_failed:
       return text + in_parentheses(failure.path) + ": " +
-             (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason);
+             (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason) +
+             case_words(failure);
     case Kind::missing_folder:
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
-             " does not exist" +
+             " does not exist" + case_words(failure) +
              (failure.root_setting.kind != DriveRootSetting::Kind::not_told
                   ? root_advice(failure.root_setting)
-                  : "");
+                  : create_advice(failure));
     case Kind::not_a_folder:
       return text + ": " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " is not a folder" +
