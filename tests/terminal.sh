@@ -67,9 +67,34 @@ expect_blank_screen() {
     [ -z "$(row "$r")" ] || { fail "row $r is '$(row "$r")'"; break; }
   done
 }
-# The explanation $1 on the rows from $2 down, wrapped at $3 columns; sets next_row to the row
-# below it.
+# The explanation $1 on the rows from $2 down, wrapped at $3 columns between words: each row
+# no wider, each break after a path's separator or at a space (which the row leaves out); sets
+# next_row to the row below it.
 expect_explanation() {
+  rest=$1
+  next_row=$2
+  while :; do
+    got=$(row $next_row)
+    [ "$(printf '%s' "$got" | LC_ALL=C.UTF-8 wc -m)" -le "$3" ] ||
+      fail "row $next_row is wider than $3: '$got'"
+    case $rest in
+      "$got"*) rest=${rest#"$got"} ;;
+      *) fail "row $next_row is '$got', expected the start of '$rest'"; return ;;
+    esac
+    next_row=$((next_row + 1))
+    [ -n "$rest" ] || break
+    case $got in
+      */ | *\\) ;;
+      *) case $rest in
+          " "*) rest=${rest# } ;;
+          *) fail "row $((next_row - 1)), '$got', cuts a word of '$got$rest'"; return ;;
+        esac ;;
+    esac
+  done
+}
+# A plain line $1 (no page) on the rows from $2 down, as the terminal itself wraps it at $3
+# columns; sets next_row to the row below it.
+expect_plain_line() {
   rest=$1
   next_row=$2
   while :; do
@@ -121,7 +146,7 @@ start_pane 80 "ACTREP_ROOT=$drive $actrep >$scratch/stdout 2>$scratch/stderr"
 wait_for "$scratch/status"
 expect_status 53
 expect_row 1 "Error 53  at pgm-ctr: 167"
-expect_row 2 "$(printf '%s' "$explanation" | cut -c1-80)"
+expect_explanation "$explanation" 2 80
 [ -s "$scratch/stdout" ] && fail "standard output got: $(cat "$scratch/stdout")"
 printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/stderr" ||
   fail "standard error holds '$(cat "$scratch/stderr")'"
@@ -140,6 +165,20 @@ expect_status 53
 printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/stderr" ||
   fail "standard error holds '$(cat "$scratch/stderr")'"
 expect_row 1 ""
+
+# A folder from outside named in UTF-8: on a terminal whose locale is UTF-8 its characters are
+# shown as themselves, each in one cell; in another locale they are escaped.
+for locale in C.UTF-8 C; do
+  case_name="a UTF-8 name, locale $locale"
+  drive=$scratch/jos$(printf '\303\251')
+  mkdir -p "$drive/WC30"
+  start_pane 40 "LC_ALL=$locale ACTREP_ROOT=$drive $actrep"
+  wait_for "$scratch/status"
+  expect_status 53
+  expect_row 1 "Error 53  at pgm-ctr: 167"
+  if [ $locale = C ]; then shown=$scratch/jos\\xc3\\xa9; else shown=$drive; fi
+  expect_explanation "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($shown/WC30/ACTIVITY.001): No such file or directory" 2 40
+done
 
 # Memory that runs out before the run begins: the message goes on the terminal at the cursor,
 # like every other message of the start, and to standard error as well when that is a file.
@@ -378,7 +417,7 @@ for term in unset empty dumb; do
   expect_status 76
   expect_row 0 "earlier"
   expect_row 1 "Error 53  at pgm-ctr: 167"
-  expect_explanation "$(missing_log)" 2 80
+  expect_plain_line "$(missing_log)" 2 80
   expect_row $next_row "Error 76  at pgm-ctr: 167"
   LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
   [ -s "$scratch/stderr" ] || fail "nothing on the redirected standard error"

@@ -18,6 +18,11 @@ std::string drive_root();
 // `first_argument` where it names a folder that exists (the program takes no such argument).
 DriveRootSetting drive_root_setting(std::string_view first_argument);
 
+// Whether the locale's character set is UTF-8: that of LC_ALL, else LC_CTYPE, else LANG, the
+// first that is set and not empty ("C.UTF-8", "fr_FR.utf8"). A terminal is taken to show what
+// its locale says. (POSIX.)
+bool locale_shows_utf8();
+
 // The entries of the environment block, "NAME=value" each, in their order.
 std::vector<std::string_view> environment_entries();
 

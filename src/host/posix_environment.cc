@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "host/environment.h"
 
@@ -29,6 +31,25 @@ DriveRootSetting drive_root_setting(std::string_view first_argument) {
     setting.ignored_folder = argument;
   }
   return setting;
+}
+
+bool locale_shows_utf8() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    // The character set follows the first '.', up to a modifier ("@euro").
+    std::string_view locale = value;
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos) return false;
+    std::string_view codeset = locale.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    std::string lower;
+    for (const char c : codeset) {
+      if (c != '-') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return lower == "utf8";
+  }
+  return false;
 }
 
 std::vector<std::string_view> environment_entries() {

@@ -69,5 +69,46 @@ TEST(PosixEnvironment, TheRootSettingIsReadAsGiven) {
   fs::remove_all(dir);
 }
 
+// The locale's character set, from the first of LC_ALL, LC_CTYPE and LANG that is set.
+TEST(PosixEnvironment, ATerminalShowsUtf8WhereTheLocaleSaysSo) {
+  const struct {
+    const char* lc_all;
+    const char* lc_ctype;
+    const char* lang;
+    bool utf8;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, false},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "fr_FR.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {nullptr, nullptr, "ru_RU.KOI8-R", false},
+      {nullptr, nullptr, "C", false},
+      {nullptr, "C", "C.UTF-8", false},
+      {"POSIX", "C.UTF-8", "C.UTF-8", false},
+      {"", "en_US.UTF-8", "C", true},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  };
+  std::optional<std::string> saved[3];
+  const char* names[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (int i = 0; i < 3; ++i) {
+    if (const char* was = std::getenv(names[i])) saved[i] = was;
+  }
+  for (const auto& c : cases) {
+    set("LC_ALL", c.lc_all);
+    set("LC_CTYPE", c.lc_ctype);
+    set("LANG", c.lang);
+    EXPECT_EQ(locale_shows_utf8(), c.utf8)
+        << (c.lc_all ? c.lc_all : "-") << " " << (c.lc_ctype ? c.lc_ctype : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+  for (int i = 0; i < 3; ++i) set(names[i], saved[i] ? saved[i]->c_str() : nullptr);
+}
+
 }  // namespace
 }  // namespace actrep

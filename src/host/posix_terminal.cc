@@ -10,8 +10,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
+#include "host/environment.h"
 #include "host/posix_retry.h"
 
 namespace actrep {
@@ -247,8 +249,9 @@ std::unique_ptr<Terminal> Terminal::open_controlling() {
   const int fd =
       retry_interrupted([] { return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return nullptr;
-  return std::make_unique<Terminal>(fd, true,
-                                    terminal_kind(std::getenv("TERM"), std::getenv("NO_COLOR")));
+  TerminalKind kind = terminal_kind(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  kind.utf8 = locale_shows_utf8();
+  return std::make_unique<Terminal>(fd, true, kind);
 }
 
 Terminal::Terminal(int fd, bool owns_fd, TerminalKind kind, TerminalQueries queries)
@@ -344,19 +347,27 @@ void Terminal::move_to(ScreenPosition page_position) {
 }
 
 void Terminal::put(ScreenPosition at, std::string_view chars) {
+  int room = std::numeric_limits<int>::max();  // cells
   if (placed_) {
     const int row = window_.shown_row(at.row);
     if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
-    chars = chars.substr(0, static_cast<std::size_t>(size_.columns - at.column));
+    room = size_.columns - at.column;
     move_to(at);
   }
   use_page_colours();
-  for (char c : chars) {
+  // A terminal that shows UTF-8 is given the console's UTF-8 sequences, each a cell; every
+  // other byte it could act on is shown as '?'.
+  const bool utf8 = shows_utf8();
+  int cells = 0;
+  for (const char c : chars) {
     const auto byte = static_cast<unsigned char>(c);
-    pending_ += byte >= 0x20 && byte < 0x7F ? c : '?';
+    const bool continuation = utf8 && (byte & 0xC0) == 0x80;
+    if (!continuation && cells == room) break;
+    pending_ += (byte >= 0x20 && byte < 0x7F) || (utf8 && byte >= 0x80) ? c : '?';
+    if (!continuation) ++cells;
   }
   // After the last column the terminal's cursor stands in its wrap state: ask for a position.
-  if (terminal_cursor_) terminal_cursor_->column += static_cast<int>(chars.size());
+  if (terminal_cursor_) terminal_cursor_->column += cells;
   if (terminal_cursor_ && terminal_cursor_->column >= size_.columns) terminal_cursor_.reset();
 }
 

@@ -46,6 +46,7 @@ TerminalQueries host_terminal_queries();
 struct TerminalKind {
   bool page = true;     // escapes at all
   bool colours = true;  // colour sequences
+  bool utf8 = false;    // UTF-8 shown as such, its locale's character set
 };
 TerminalKind terminal_kind(const char* term, const char* no_color);
 
@@ -65,6 +66,7 @@ class Terminal final : public HostScreen {
   bool draws_page() const override { return kind_.page; }
   void write_plain_lines(std::string_view lines) override;
   bool shows_error_output() const override { return queries_.is_error_output(fd_); }
+  bool shows_utf8() const override { return kind_.page && kind_.utf8; }
   void keep_page(const PageImage& page) override;
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;

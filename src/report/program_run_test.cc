@@ -786,8 +786,11 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
   const std::string wait = "Reading through ACTIVITY.001 - Please wait";
   const std::string open_log =
       "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: the file does not exist";
-  const std::string read_log =
-      "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the disk";
+  // Longer than a row: it wraps between words, after a space or a path's separator.
+  const std::string read_log_80 =
+      "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the";
+  const std::string read_log_40[] = {"actrep: cannot read the log C:\\WC30\\",
+                                     "ACTIVITY.001: an input/output error of", "the disk"};
   const Case cases[] = {
       // The log cannot be opened: the screen is not cleared; the message goes below the
       // cursor's line, and the explanation below the message.
@@ -798,17 +801,12 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
       // has fewer rows than the page. The explanation is longer than the row.
       {3,
        {80, 25},
-       {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80),
-        read_log.substr(80), ""},
+       {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", read_log_80, "disk", ""},
        8},
-      {3,
-       {80, 5},
-       {"", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80), read_log.substr(80), ""},
-       4},
+      {3, {80, 5}, {"", "Error 72  at pgm-ctr: 220", read_log_80, "disk", ""}, 4},
       {3,
        {40, 5},
-       {"Error 72  at pgm-ctr: 220", read_log.substr(0, 40), read_log.substr(40, 40),
-        read_log.substr(80), ""},
+       {"Error 72  at pgm-ctr: 220", read_log_40[0], read_log_40[1], read_log_40[2], ""},
        4},
       // A write of the report fails (the line end of line 3): on a cleared screen.
       {10,

@@ -86,6 +86,15 @@ std::string_view escaped_byte(unsigned char byte, ByteEscape& buffer) {
   return {buffer.data(), buffer.size()};
 }
 
+std::size_t printable_width(std::string_view bytes, KeepUtf8 keep) {
+  std::size_t width = 0;
+  for_each_printable_unit(bytes, keep, [&](std::string_view unit) {
+    const bool character = unit.size() == 1 || static_cast<unsigned char>(unit.front()) >= 0x80;
+    width += character ? 1 : unit.size();
+  });
+  return width;
+}
+
 std::string printable_text(std::string_view bytes, KeepUtf8 keep) {
   std::string text;
   for_each_printable_piece(bytes, keep, [&](std::string_view piece) { text += piece; });

@@ -54,6 +54,31 @@ void for_each_printable_piece(std::string_view bytes, KeepUtf8 keep, Sink&& sink
   }
 }
 
+// Calls sink(std::string_view) with each unit of the escaped form of `bytes` in turn: each
+// character shown as it is (one byte of ASCII, or one UTF-8 sequence), and each escape whole.
+// A line of text from outside is cut between units, never inside one.
+template <typename Sink>
+void for_each_printable_unit(std::string_view bytes, KeepUtf8 keep, Sink&& sink) {
+  while (!bytes.empty()) {
+    const auto lead = static_cast<unsigned char>(bytes.front());
+    const std::size_t kept = lead >= 0x20 && lead < 0x7F             ? 1
+                             : lead >= 0x80 && keep == KeepUtf8::yes ? utf8_sequence(bytes)
+                                                                     : 0;
+    if (kept != 0) {
+      sink(bytes.substr(0, kept));
+      bytes.remove_prefix(kept);
+      continue;
+    }
+    ByteEscape buffer;
+    sink(escaped_byte(lead, buffer));
+    bytes.remove_prefix(1);
+  }
+}
+
+// How many cells of a display the escaped form of `bytes` takes: one for each character shown
+// as it is, one for each byte of an escape.
+std::size_t printable_width(std::string_view bytes, KeepUtf8 keep);
+
 // The whole escaped text at once, where memory may be taken.
 std::string printable_text(std::string_view bytes, KeepUtf8 keep);
 
