@@ -98,8 +98,8 @@ struct HostFailure {
   // For a name not found (call_failed, missing_folder): a folder on its way that was taken,
   // `case_taken` (a host path), where a name beside it, `case_other`, differs from its own only
   // in case. Empty when there is none.
-  std::string case_taken;
-  std::string case_other;
+  std::string case_taken = {};
+  std::string case_other = {};
   friend bool operator==(const HostFailure&, const HostFailure&) = default;
 };
 
