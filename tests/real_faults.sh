@@ -425,7 +425,7 @@ two-runs)
     run
     expect_status 51
     expect_error "Error 51  at pgm-ctr: 192 " \
-      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): another program is writing it (it is locked)"
+      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): it is locked: another program holds it, such as another run that is writing it"
     [ -s "$drive_a/$report" ] && fail "the second run changed the report"
     if [ "$ending" = continued ]; then
       kill -CONT "$pid"

@@ -200,7 +200,7 @@ run
 release
 expect_status 51
 expect_windows_error "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is locked: another program holds it, such as another run that is writing it"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
 
 # A second run while the first writes the report: the first holds it for writing with
@@ -216,7 +216,7 @@ cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/part-written" || fail "the second
 release
 expect_status 51
 expect_windows_error "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is locked: another program holds it, such as another run that is writing it"
 
 case_name="sharing violation: the log held open without sharing"
 new_drive "$scratch/shared-log"
@@ -263,7 +263,7 @@ else
   run
   expect_status 51
   expect_windows_error "Error 51  at pgm-ctr: 192 " \
-    "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
+    "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is locked: another program holds it, such as another run that is writing it"
   [ -s "$drive/WC30/DISP/HELLO9.BBS" ] && fail "the second run changed the report"
   kill -CONT "$first"
   wait "$first"
@@ -298,11 +298,11 @@ for arg in --help -h '/?' '-?' --version -V; do
   [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
   case $arg in
   --help | -h | '/?' | '-?')
-    printf 'usage: actrep [--help | --version]\r\n' | cmp -s -n 36 - "$scratch/out" ||
+    printf 'usage: actrep [-h | --help | -V | --version]\r\n' | cmp -s -n 46 - "$scratch/out" ||
       fail "first line: $(head -n 1 "$scratch/out")"
     grep -qv "$(printf '\r')\$" "$scratch/out" && fail "a line without CR LF: $(cat "$scratch/out")"
-    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" README.md; do
-      grep -q "$word" "$scratch/out" || fail "the usage does not name $word"
+    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" README.md "/?             the same as --help" "Report faults to"; do
+      grep -q -e "$word" "$scratch/out" || fail "the usage does not name $word"
     done
     ;;
   *) printf 'actrep %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")" ;;

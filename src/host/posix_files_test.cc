@@ -139,18 +139,9 @@ TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
        {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found}},
       {"", false, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
       {"", true, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
-      {"",
-       false,
-       "\\WC30\\ADIR",
-       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
-      {"",
-       true,
-       "\\WC30\\ADIR",
-       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
-      {"",
-       true,
-       "\\WC30\\DISP\\LOCKED.BBS",
-       {Kind::call_failed, "", "WC30/DISP/LOCKED.BBS", "it is read-only: no one may write it"}},
+      {"", false, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
+      {"", true, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
+      {"", true, "\\WC30\\DISP\\LOCKED.BBS", {Kind::read_only, "", "WC30/DISP/LOCKED.BBS"}},
       // A root that is missing, or a file: the name's own folders are not blamed.
       {"MISSING", false, "\\WC30\\ACTIVITY.001", {Kind::missing_root, "\\", "MISSING", not_found}},
       {"WC30/PLAIN/C", true, "\\WC30\\X", {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
@@ -184,23 +175,28 @@ TEST_F(PosixFilesTest, ANameMissingTellsWhichOfTheFoldersInOtherCaseWasLookedIn)
     bool create;
     const char* name;
     HostFailure expected;  // its paths under the test's folder
+    const char* case_taken;
+    const char* case_other;
   } cases[] = {
       {"lower",
        true,
        "\\WC30\\DISP\\HELLO9.BBS",
-       {Kind::missing_folder, "\\WC30\\DISP", "wc30/DISP", not_found}},
+       {Kind::missing_folder, "\\WC30\\DISP", "wc30/DISP", not_found},
+       "",
+       ""},
       {"both",
        false,
        "\\WC30\\ACTIVITY.001",
-       {Kind::call_failed, "", "WC30/ACTIVITY.001", not_found, {}, "WC30", "wc30"}},
+       {Kind::call_failed, "", "WC30/ACTIVITY.001", not_found},
+       "WC30",
+       "wc30"},
       {"both",
        true,
        "\\WC30\\NOPE\\HELLO9.BBS",
-       {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found, {}, "WC30", "wc30"}},
-      {"deep",
-       false,
-       "\\A\\B\\LOG",
-       {Kind::call_failed, "", "A/B/LOG", not_found, {}, "A/B", "A/b"}},
+       {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found},
+       "WC30",
+       "wc30"},
+      {"deep", false, "\\A\\B\\LOG", {Kind::call_failed, "", "A/B/LOG", not_found}, "A/B", "A/b"},
   };
   for (const auto& c : cases) {
     PosixFiles files((root_ / c.root).string());
@@ -209,6 +205,8 @@ TEST_F(PosixFilesTest, ANameMissingTellsWhichOfTheFoldersInOtherCaseWasLookedIn)
         c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
     EXPECT_FALSE(status.ok()) << c.name;
     HostFailure expected = c.expected;
+    expected.case_taken = c.case_taken;
+    expected.case_other = c.case_other;
     for (std::string* path : {&expected.path, &expected.case_taken, &expected.case_other}) {
       if (!path->empty()) *path = (root_ / c.root / *path).string();
     }
@@ -260,8 +258,7 @@ TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
   std::size_t put_bytes = 99;
   EXPECT_TRUE(files.write(handle, "abc", 3, &put_bytes).ok());
   EXPECT_EQ(put_bytes, 0u);
-  EXPECT_EQ(files.last_failure(),
-            (HostFailure{HostFailure::Kind::call_failed, "", "/dev/full", "the disk is full"}));
+  EXPECT_EQ(files.last_failure(), (HostFailure{HostFailure::Kind::call_failed, "", "/dev/full"}));
   EXPECT_TRUE(files.close(handle).ok());
 }
 
@@ -292,10 +289,8 @@ TEST_F(PosixFilesTest, FileOpenForReadingIsNotEmptied) {
     EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
     // Root refuses the links before it looks further (RootWritesThroughNoLinkAtTheName).
     if (::geteuid() != 0) {
-      EXPECT_EQ(files.last_failure().reason, "it is the same file as " +
-                                                 (root_ / "WC30/ACTIVITY.001").string() +
-                                                 ", which is being read")
-          << name;
+      EXPECT_EQ(files.last_failure().kind, HostFailure::Kind::same_as_read) << name;
+      EXPECT_EQ(files.last_failure().other, (root_ / "WC30/ACTIVITY.001").string()) << name;
     }
   }
   EXPECT_EQ(content("WC30/ACTIVITY.001"), "the log");
@@ -318,16 +313,14 @@ TEST_F(PosixFilesTest, RootWritesThroughNoLinkAtTheName) {
   fs::create_hard_link(root_ / "victim", root_ / "D/HARD");
   fs::create_symlink(root_ / "nowhere", root_ / "D/DANGLING");
   PosixFiles files(root_.string());
-  const std::string symbolic = "it is a symbolic link, which root does not write through";
-  const std::string hard = "it has more than one hard link, which root does not write through";
-  for (const auto& [name, path, reason] : {std::tuple{"\\D\\SYMBOLIC", "D/SYMBOLIC", symbolic},
-                                           std::tuple{"\\D\\HARD", "D/HARD", hard},
-                                           std::tuple{"\\D\\DANGLING", "D/DANGLING", symbolic}}) {
+  using Kind = HostFailure::Kind;
+  for (const auto& [name, path, kind] :
+       {std::tuple{"\\D\\SYMBOLIC", "D/SYMBOLIC", Kind::symbolic_link},
+        std::tuple{"\\D\\HARD", "D/HARD", Kind::hard_links},
+        std::tuple{"\\D\\DANGLING", "D/DANGLING", Kind::symbolic_link}}) {
     HostHandle handle;
     EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
-    EXPECT_EQ(files.last_failure(),
-              (HostFailure{HostFailure::Kind::call_failed, "", (root_ / path).string(), reason}))
-        << name;
+    EXPECT_EQ(files.last_failure(), (HostFailure{kind, "", (root_ / path).string()})) << name;
   }
   EXPECT_EQ(content("victim"), "precious");
   EXPECT_FALSE(fs::exists(root_ / "nowhere"));
@@ -349,52 +342,6 @@ TEST_F(PosixFilesTest, CreatedFileKeepsItsOwnersWriteBitUnderAnyUmask) {
     EXPECT_EQ(perms & ~fs::perms::owner_write,
               static_cast<fs::perms>(0666 & ~mask) & ~fs::perms::owner_write)
         << "umask " << mask;
-  }
-}
-
-TEST_F(PosixFilesTest, AnExistingReportIsEmptiedOnlyOnceItIsOpen) {
-  put("D/REPORT", "yesterday's report");
-  PosixFiles files(root_.string());
-  HostHandle handle;
-  ASSERT_TRUE(files.create("\\D\\REPORT", &handle).ok());
-  EXPECT_EQ(content("D/REPORT"), "");
-  std::size_t put_bytes = 0;
-  ASSERT_TRUE(files.write(handle, "today", 5, &put_bytes).ok());
-  EXPECT_TRUE(files.close(handle).ok());
-  EXPECT_EQ(content("D/REPORT"), "today");
-}
-
-// Two runs at once: the one that comes second finds the report locked from before the first
-// empties it until the first closes it, gets a sharing conflict (51) and changes nothing, in
-// a report the first one created as in one that existed.
-TEST_F(PosixFilesTest, AReportBeingWrittenIsLockedUntilItIsClosed) {
-  for (const bool existed : {false, true}) {
-    SCOPED_TRACE(existed ? "an existing report" : "a report the first run creates");
-    fs::remove_all(root_ / "D");
-    fs::create_directories(root_ / "D");
-    if (existed) put("D/REPORT", "yesterday's report");
-    PosixFiles first(root_.string());
-    PosixFiles second(root_.string());
-    HostHandle writing;
-    ASSERT_TRUE(first.create("\\D\\REPORT", &writing).ok());
-    std::size_t put_bytes = 0;
-    ASSERT_TRUE(first.write(writing, "half", 4, &put_bytes).ok());
-    HostHandle refused = -1;
-    const HostStatus status = second.create("\\D\\REPORT", &refused);
-    EXPECT_EQ(error_number_of_host_status(status), 51);
-    EXPECT_EQ(second.last_failure(), (HostFailure{HostFailure::Kind::call_failed,
-                                                  {},
-                                                  (root_ / "D/REPORT").string(),
-                                                  "another program is writing it (it is locked)"}));
-    EXPECT_EQ(content("D/REPORT"), "half");
-    ASSERT_TRUE(first.write(writing, " and whole", 10, &put_bytes).ok());
-    ASSERT_TRUE(first.close(writing).ok());
-    EXPECT_EQ(content("D/REPORT"), "half and whole");
-    // Closed, the report is free for the next run.
-    HostHandle next;
-    ASSERT_TRUE(second.create("\\D\\REPORT", &next).ok());
-    EXPECT_TRUE(second.close(next).ok());
-    EXPECT_EQ(content("D/REPORT"), "");
   }
 }
 

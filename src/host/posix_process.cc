@@ -11,7 +11,6 @@
 #include <csignal>
 
 #include "host/posix_retry.h"
-#include "host/process.h"
 
 namespace actrep {
 

@@ -11,6 +11,13 @@ namespace {
 
 using Kind = HostFailure::Kind;
 
+// `failure` with a folder on its way, `taken`, beside another whose name differs only in case.
+HostFailure with_case(HostFailure failure, std::string taken, std::string other) {
+  failure.case_taken = std::move(taken);
+  failure.case_other = std::move(other);
+  return failure;
+}
+
 TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
   struct Case {
     const char* operation;
@@ -29,13 +36,6 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        53,
        "cannot open the log C:\\WC30\\ACTIVITY.001 (/srv/bbs/c/WC30/ACTIVITY.001): No such file "
        "or directory"},
-      {"create",
-       "the report",
-       "\\WC30\\DISP\\HELLO9.BBS",
-       {Kind::call_failed, "", "/b/WC30/DISP/HELLO9.BBS", "it is read-only: no one may write it"},
-       75,
-       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): it is "
-       "read-only: no one may write it"},
       // No words from the host: the number's own; no path: no parentheses.
       {"read",
        "the log",
@@ -64,30 +64,17 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        "cannot create the report: the folder C:\\WC30\\DISP (/srv/bbs/c/WC30/DISP) does not "
        "exist: create DISP in /srv/bbs/c/WC30"},
       // Folders on the way whose names differ only in case: the one looked in is named.
-      {"create",
-       "the report",
-       "\\WC30\\DISP\\HELLO9.BBS",
-       {Kind::missing_folder,
-        "\\WC30\\DISP",
-        "/b/wc30/DISP",
-        "No such file or directory",
-        {},
-        "/b/wc30",
-        "/b/Wc30"},
+      {"create", "the report", "\\WC30\\DISP\\HELLO9.BBS",
+       with_case(
+           {Kind::missing_folder, "\\WC30\\DISP", "/b/wc30/DISP", "No such file or directory"},
+           "/b/wc30", "/b/Wc30"),
        76,
        "cannot create the report: the folder C:\\WC30\\DISP (/b/wc30/DISP) does not exist; of "
        "/b/wc30 and /b/Wc30, whose names differ only in case, it looked in /b/wc30: create DISP "
        "in /b/wc30"},
-      {"open",
-       "the log",
-       "\\WC30\\ACTIVITY.001",
-       {Kind::call_failed,
-        "",
-        "/b/WC30/ACTIVITY.001",
-        "No such file or directory",
-        {},
-        "/b/WC30",
-        "/b/wc30"},
+      {"open", "the log", "\\WC30\\ACTIVITY.001",
+       with_case({Kind::call_failed, "", "/b/WC30/ACTIVITY.001", "No such file or directory"},
+                 "/b/WC30", "/b/wc30"),
        53,
        "cannot open the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): No such file or "
        "directory; of /b/WC30 and /b/wc30, whose names differ only in case, it looked in /b/WC30"},
@@ -240,6 +227,67 @@ TEST(FailureText, TheRootsAdviceNamesHowItWasChosen) {
         std::string("cannot open the log: the root of drive C: (/x) does not exist: ") + c.advice)
         << c.setting.value;
   }
+}
+
+// Each refusal of a create has one wording for both hosts, but where the sysop's remedy is the
+// host's own.
+TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
+  const auto failure = [](Kind kind, const char* path) { return HostFailure{kind, "", path}; };
+  HostFailure same = failure(Kind::same_as_read, "/b/DISP/HELLO9.BBS");
+  same.other = "/b/ACTIVITY.001";
+  HostFailure owned = failure(Kind::other_owner, "/b/DISP/hello9.bbs");
+  owned.reason = "Permission denied";
+  owned.owner = {"root", 0};
+  owned.runner = {"", 1234};
+  HostFailure owned_unnamed = owned;
+  owned_unnamed.reason.clear();
+  struct Case {
+    HostFailure failure;
+    ErrorNumber number;
+    const char* posix;
+    const char* windows;  // nullptr: the same as on POSIX
+  };
+  const Case cases[] = {
+      {failure(Kind::a_folder, "/b/DISP/HELLO9.BBS"), 75, "it is a folder, not a file", nullptr},
+      {failure(Kind::read_only, "/b/DISP/HELLO9.BBS"), 75, "it is read-only: no one may write it",
+       "it has the read-only attribute: clear it with attrib -r"},
+      {failure(Kind::locked, "/b/DISP/HELLO9.BBS"), 51,
+       "it is locked: another program holds it, such as another run that is writing it", nullptr},
+      {same, 75, "it is the same file as /b/ACTIVITY.001, which is being read", nullptr},
+      {failure(Kind::symbolic_link, "/b/DISP/HELLO9.BBS"), 75,
+       "it is a symbolic link, which root does not write through", nullptr},
+      {failure(Kind::hard_links, "/b/DISP/HELLO9.BBS"), 75,
+       "it has more than one hard link, which root does not write through", nullptr},
+      // The file's own spelling, and an account the host has no name for by its number.
+      {owned, 75,
+       "Permission denied: hello9.bbs belongs to root, and this run is the account 1234's",
+       nullptr},
+      {owned_unnamed, 75,
+       "access is denied: hello9.bbs belongs to root, and this run is the account 1234's", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string start =
+        "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (" + c.failure.path + "): ";
+    for (const HostKind host : {HostKind::posix, HostKind::windows}) {
+      const char* words = host == HostKind::windows && c.windows != nullptr ? c.windows : c.posix;
+      EXPECT_EQ(channel_failure_text("create", "the report", "\\WC30\\DISP\\HELLO9.BBS", c.failure,
+                                     c.number, host),
+                start + words)
+          << "kind " << static_cast<int>(c.failure.kind) << " on host " << static_cast<int>(host);
+    }
+  }
+}
+
+// An error carries the host's facts until the file's channel words them, once.
+TEST(FailureText, AnErrorIsExplainedFromTheFactsItCarries) {
+  RunError error{51, 192, {}, HostFailure{Kind::locked, "", "/b/HELLO9.BBS"}};
+  const RunError worded = explained(error, "create", "the report", "\\HELLO9.BBS");
+  EXPECT_EQ(worded.explanation,
+            "cannot create the report C:\\HELLO9.BBS (/b/HELLO9.BBS): it is locked: another "
+            "program holds it, such as another run that is writing it");
+  EXPECT_EQ(worded.failure, error.failure);
+  // Already explained, it is left as it is.
+  EXPECT_EQ(explained(worded, "read", "the log", "\\X").explanation, worded.explanation);
 }
 
 TEST(FailureText, AnErrorWithoutExplanationGetsItsNumbersText) {
