@@ -166,9 +166,9 @@ bool Console::write_host_text(std::string_view text) {
     if (column > 0 && column + width > columns && width <= columns) write("\r");
     if (width > columns) {
       for_each_printable_unit(body, keep, [&](std::string_view unit) {
-        const std::size_t cells =
-            unit.size() == 1 || static_cast<unsigned char>(unit.front()) >= 0x80 ? 1 : unit.size();
-        if (static_cast<std::size_t>(state_.cursor.column) + cells > columns) write("\r");
+        if (static_cast<std::size_t>(state_.cursor.column) + unit_width(unit) > columns) {
+          write("\r");
+        }
         write(unit);
       });
     } else {

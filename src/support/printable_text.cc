@@ -88,10 +88,7 @@ std::string_view escaped_byte(unsigned char byte, ByteEscape& buffer) {
 
 std::size_t printable_width(std::string_view bytes, KeepUtf8 keep) {
   std::size_t width = 0;
-  for_each_printable_unit(bytes, keep, [&](std::string_view unit) {
-    const bool character = unit.size() == 1 || static_cast<unsigned char>(unit.front()) >= 0x80;
-    width += character ? 1 : unit.size();
-  });
+  for_each_printable_unit(bytes, keep, [&](std::string_view unit) { width += unit_width(unit); });
   return width;
 }
 

@@ -75,6 +75,12 @@ void for_each_printable_unit(std::string_view bytes, KeepUtf8 keep, Sink&& sink)
   }
 }
 
+// How many cells one unit of for_each_printable_unit takes: a character one, an escape one for
+// each of its bytes.
+inline std::size_t unit_width(std::string_view unit) {
+  return unit.size() == 1 || static_cast<unsigned char>(unit.front()) >= 0x80 ? 1 : unit.size();
+}
+
 // How many cells of a display the escaped form of `bytes` takes: one for each character shown
 // as it is, one for each byte of an escape.
 std::size_t printable_width(std::string_view bytes, KeepUtf8 keep);
