@@ -485,6 +485,40 @@ owner)
   expect_error "Error 75  at pgm-ctr: 192 " \
     "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Permission denied: HELLO9.BBS belongs to root, and this run is nobody's"
   ;;
+stack-limit)
+  # Swept at 1 and 16 threads on a log of 17 MiB: a stack limit below what the run needs is
+  # refused at the start (7, "Program too big to fit in memory", the earlier report left as it
+  # was), at or above it the run gives the exact report; never a fault. The sweep begins at
+  # 20 KiB: below it the system's loader itself fails at times before any program's first
+  # instruction (/bin/true too: 1 run in 30 at 16 KiB, half of them at 12 KiB, all at 8 KiB).
+  # The runs get only their two settings as environment, which shares the stack's limit.
+  new_drive "$scratch/drive"
+  log=$drive/WC30/ACTIVITY.001
+  while [ "$(wc -c <"$log")" -lt $((17 << 20)) ]; do
+    cat "$log" "$log" >"$scratch/more" && mv "$scratch/more" "$log"
+  done
+  run
+  expect_status 0
+  cp "$drive/$report" "$scratch/expected"
+  for threads in 1 16; do
+    for kib in 20 24 32 64 128 255 256 512 8192; do
+      case_name="stack-limit, ulimit -s $kib, $threads threads"
+      echo "yesterday" >"$drive/$report"
+      (ulimit -s $kib && cd "$scratch" && env -i ACTREP_ROOT="$drive" ACTREP_THREADS=$threads \
+        setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+      status=$?
+      if [ $kib -lt 256 ]; then
+        expect_status 7
+        printf 'Program too big to fit in memory\n' | cmp -s - "$scratch/err" ||
+          fail "standard error: $(cat "$scratch/err")"
+        [ "$(cat "$drive/$report")" = yesterday ] || fail "the earlier report changed"
+      else
+        expect_status 0
+        expect_report "$scratch/expected"
+      fi
+    done
+  done
+  ;;
 *)
   echo "no such case: $case_name"
   exit 2
