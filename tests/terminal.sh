@@ -22,9 +22,11 @@ start_pane() {
   tmux_ kill-server 2>/dev/null
   panes=$((panes + 1))
   socket=$scratch/tmux.$panes
+  # tmux hands the command to the account's shell, which need not exec it (dash does not):
+  # "exec" makes the pane's own process the script's shell, the parent of the run.
   # The pane's shell outlives a break from the keyboard, to record how the command ended.
   printf 'trap true INT\n%s\necho $? >%s\nsleep 60\n' "$2" "$scratch/status" >"$scratch/pane.sh"
-  tmux_ new-session -d -x "$1" -y "${3:-25}" "sh $scratch/pane.sh"
+  tmux_ new-session -d -x "$1" -y "${3:-25}" "exec sh $scratch/pane.sh"
 }
 # Waits until the shell condition $1 holds, 5 seconds at most; fails (and returns 1) when it
 # never does. Each check waits for what it expects, so that the script's time is its work.
@@ -563,7 +565,7 @@ start_shell() {
   tmux_ kill-server 2>/dev/null
   panes=$((panes + 1))
   socket=$scratch/tmux.$panes
-  tmux_ new-session -d -x 80 -y 25 "env PS1='$ ' sh -i"
+  tmux_ new-session -d -x 80 -y 25 "exec env PS1='$ ' sh -i"
   wait_until "shows_line '\\$'"
 }
 # Types the line $1 at the shell; the caller waits for what it expects of it.

@@ -60,10 +60,11 @@ for case in "a directory|$scratch" "a closed descriptor|-"; do
 done
 
 if command -v script >/dev/null 2>&1; then
+  # A terminal that takes colours, whatever TERM the suite was started with.
   case_name="a terminal gets colours"
-  script -qec "'$view' '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
+  TERM=xterm script -qec "'$view' '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
   grep -q "$esc\\[0;97;40m" "$scratch/tty" || fail "no colour sequence on a terminal"
-  script -qec "'$view' --plain '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
+  TERM=xterm script -qec "'$view' --plain '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
   grep -q "$esc" "$scratch/tty" && fail "--plain on a terminal has escape sequences"
 else
   echo "note: script(1) is missing; the output on a terminal is not checked"
