@@ -664,6 +664,49 @@ expect_row 3 ""
 exec 3>&-
 wait_for_end
 
+# Stopped while its page shows an explanation that names a root in UTF-8 (held at the close of
+# the report it could not write, after the explanation), the run draws the page anew on fg as
+# it was: the same characters, colours and cursor; resized while stopped, the same page cut at
+# the new width.
+for resize in no yes; do
+  case_name="Ctrl-Z and fg on a UTF-8 explanation, resized: $resize"
+  if [ -z "${ACTREP_PAUSED_CLOSE_LIBRARY:-}" ]; then
+    echo "SKIP: $case_name: this build has no library to hold a run at a close (sanitized)"
+    break
+  fi
+  new_drive "$scratch/jos$(printf '\303\251')-$resize"
+  report=$(realpath "$drive")/WC30/DISP/HELLO9.BBS
+  start_shell
+  type_line "(ulimit -f 1; LC_ALL=C.UTF-8 LD_PRELOAD=$ACTREP_PAUSED_CLOSE_LIBRARY ACTREP_PAUSED_CLOSE=$report ACTREP_ROOT=$drive exec $actrep)"
+  wait_until 'shows "File too large"'
+  wait_until 'before=$(screen); sleep 0.02; [ "$before" = "$(screen)" ]'
+  before_cursor=$(cursor)
+  tmux_ send-keys C-z
+  wait_until stopped
+  type_line "echo shell-text"
+  wait_until "shows_line shell-text"
+  if [ $resize = yes ]; then
+    tmux_ resize-window -x 40 -y 15
+    wait_until '[ "$(stty -F "$(tmux_ display -p "#{pane_tty}")" size)" = "15 40" ]'
+  fi
+  type_line fg
+  wait_until '! shows shell-text'
+  wait_until 'after=$(screen); sleep 0.02; [ "$after" = "$(screen)" ]'
+  if [ $resize = no ]; then
+    [ "$after" = "$before" ] ||
+      fail "the page drawn anew differs: $(printf '%s\n' "$before" "----" "$after" | cat -v)"
+    expect_cursor "$before_cursor"
+  else
+    for r in $(seq 0 14); do
+      expect_row $r "$(printf '%s\n' "$before" | sed "s/$esc\[[0-9;]*m//g" | sed -n "$((r + 1))p" |
+        LC_ALL=C.UTF-8 sed -E 's/^(.{40}).*/\1/; s/ *$//')"
+    done
+  fi
+  shows "jos$(printf '\303\251')-$resize" || fail "the root is not on the page: $(tmux_ capture-pane -p)"
+  touch "$report.go"
+  wait_for_end
+done
+
 # Under tostop a run in the background that fails, its standard error the terminal, is stopped
 # when it writes the message there, as the user's setting asks of every job: the job waits with
 # its message until fg, and then writes it.

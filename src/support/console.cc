@@ -52,7 +52,8 @@ void Console::end_change(bool shown) {
   PageImage image;
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kMaxColumns; ++column) {
-      image.characters[row][column] = page_[row][column].character;
+      const Cell& cell = page_[row][column];
+      image.characters[row][column] = {cell.character, cell.rest[0], cell.rest[1], cell.rest[2]};
     }
   }
   image.columns = state_.columns;

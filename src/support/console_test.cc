@@ -217,15 +217,19 @@ TEST(Console, SnowCheckChangesNothingShown) {
 
 // While the display is not the run's (a terminal whose foreground is another job), changes are
 // kept on the page and left off the display; the first change that finds it the run's again
-// draws the whole page anew first, so that the display shows the page and nothing else.
+// draws the whole page anew first, so that the display shows the page and nothing else, each
+// cell as it was shown (a UTF-8 character whole, on a display that shows UTF-8).
 TEST(Console, ADisplayThatMissedChangesGetsThePageAnewWhole) {
   MemoryScreen screen({80, 25}, ScreenPosition{5, 0}, {"", "", "", "", "", "$ shell text"});
+  screen.set_utf8(true);
   Console console(&screen, Switch::unset);
   console.clear_screen();
   console.write_screen_chars("first");
   screen.set_own(false);
   console.end_screen_line();
-  console.write_screen_chars("second");
+  console.write_screen_chars(
+      "s\xc3\xa9"
+      "cond");
   EXPECT_FALSE(console.last_change_shown());
   EXPECT_EQ(screen.line(0), "first");
   EXPECT_EQ(screen.line(1), "");
@@ -235,12 +239,17 @@ TEST(Console, ADisplayThatMissedChangesGetsThePageAnewWhole) {
   console.write_screen_chars("!");
   EXPECT_TRUE(console.last_change_shown());
   EXPECT_EQ(screen.line(0), "first");
-  EXPECT_EQ(screen.line(1), "second!");
+  EXPECT_EQ(screen.line(1),
+            "s\xc3\xa9"
+            "cond!");
   EXPECT_EQ(screen.line(3), "");
   EXPECT_EQ(screen.cursor().row, 1);
   EXPECT_EQ(screen.cursor().column, 7);
   // The page as it stands goes to the display to keep after every change, shown or not.
-  EXPECT_EQ(std::string_view(screen.kept_page().characters[1].data(), 7), "second!");
+  const auto& kept_row = screen.kept_page().characters[1];
+  EXPECT_EQ(character_bytes(kept_row[0]), "s");
+  EXPECT_EQ(character_bytes(kept_row[1]), "\xc3\xa9");
+  EXPECT_EQ(character_bytes(kept_row[6]), "!");
   EXPECT_EQ(screen.kept_page().cursor.column, 7);
 }
 
