@@ -113,18 +113,6 @@ expect_explanation() {
     esac
   done
 }
-# A plain line $1 (no page) on the rows from $2 down, as the terminal itself wraps it at $3
-# columns; sets next_row to the row below it.
-expect_plain_line() {
-  rest=$1
-  next_row=$2
-  while :; do
-    expect_row $next_row "$(printf '%s' "$rest" | cut -c1-"$3")"
-    rest=$(printf '%s' "$rest" | cut -c$(($3 + 1))-)
-    next_row=$((next_row + 1))
-    [ -n "$rest" ] || break
-  done
-}
 # The explanation of a missing log on $drive.
 missing_log() {
   printf '%s' "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): No such file or directory"
@@ -468,20 +456,22 @@ LC_ALL=C grep -q "$(printf '[\033\007]')" "$scratch/stderr" && fail "raw control
 grep -qF '\033]0;PWNED\a\033[2J' "$scratch/stderr" || fail "standard error holds '$(cat -v "$scratch/stderr")'"
 
 # A terminal that takes no escapes gets none: no page, the message and its explanation as
-# plain lines below what it showed.
+# plain lines below what it showed, broken between words as on the page, one column short of
+# the terminal's width (such a terminal may wrap as soon as a row is full).
 for term in unset empty dumb; do
   case_name="TERM $term"
   new_drive "$scratch/term-$term"
   rm "$drive/WC30/ACTIVITY.001"
   case $term in unset) setting="env -u TERM" ;; empty) setting="env TERM=" ;; dumb) setting="env TERM=dumb" ;; esac
-  start_pane 80 "$wait_for_recording; printf 'earlier\\n'; $setting ACTREP_ROOT=$drive $actrep; $setting ACTREP_ROOT=$drive/none $actrep 2>$scratch/stderr; s=\$?; $end_recording; (exit \$s)"
+  if [ $term = dumb ]; then width=40; else width=80; fi
+  start_pane $width "$wait_for_recording; printf 'earlier\\n'; $setting ACTREP_ROOT=$drive $actrep; $setting ACTREP_ROOT=$drive/none $actrep 2>$scratch/stderr; s=\$?; $end_recording; (exit \$s)"
   record_pane
   wait_for "$scratch/status"
   wait_for_recording_end
   expect_status 76
   expect_row 0 "earlier"
   expect_row 1 "Error 53  at pgm-ctr: 167"
-  expect_plain_line "$(missing_log)" 2 80
+  expect_explanation "$(missing_log)" 2 $((width - 1))
   expect_row $next_row "Error 76  at pgm-ctr: 167"
   LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
   [ -s "$scratch/stderr" ] || fail "nothing on the redirected standard error"

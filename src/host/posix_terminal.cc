@@ -343,6 +343,10 @@ void Terminal::write_plain_lines(std::string_view lines) {
   if (can_draw()) write_all(fd_, lines);
 }
 
+// Read each time: a terminal that takes no page is told of no resize. (A terminal that says no
+// size, a serial line say, gives 0.)
+int Terminal::plain_line_width() { return size_now(fd_, {0, 0}).columns; }
+
 void Terminal::keep_page(const PageImage& page) {
   if (!kind_.page || finished_) return;
   begin();

@@ -107,6 +107,9 @@ class HostScreen {
   virtual bool draws_page() const = 0;
   // Writes whole lines of plain text at the display's cursor, with no escape and no colour.
   virtual void write_plain_lines(std::string_view lines) = 0;
+  // How many columns a plain line has before the display wraps it by itself; 0 when the display
+  // does not say.
+  virtual int plain_line_width() { return 0; }
   // Whether what the process writes on standard error appears on this display: when it does,
   // an error shown on the display needs no copy there.
   virtual bool shows_error_output() const = 0;

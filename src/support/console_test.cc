@@ -264,6 +264,36 @@ TEST(Console, NothingIsDrawnAnewBeforeTheFirstClear) {
   EXPECT_EQ(screen.line(1), "$ shell textx");
 }
 
+// On a display that takes no page and says its width, plain lines break as host text does on
+// the page, one column short of that width: after a space (left out) or a path's separator,
+// a word longer than a row between characters, an escape or a UTF-8 character never cut. A
+// display that says no width wraps the lines itself.
+TEST(Console, PlainLinesBreakBetweenWordsAtTheDisplaysWidth) {
+  const struct {
+    int width;
+    const char* lines;
+    const char* shown;
+  } cases[] = {
+      {0, "Error 53  at pgm-ctr: 167 \nno such file or directory\n",
+       "Error 53  at pgm-ctr: 167 \nno such file or directory\n"},
+      {11, "no such file or directory\n", "no such\nfile or\ndirectory\n"},
+      {11, "short\nlines\n", "short\nlines\n"},
+      {12, "(/home/jos\xc3\xa9/WC30/DISP): x\n", "(/home/\njos\xc3\xa9/WC30/\nDISP): x\n"},
+      {12, "C:\\WC30\\ACTIVITY.001\n", "C:\\WC30\\\nACTIVITY.00\n1\n"},
+      {9, "ab\\x1b\\033cd\n", "ab\\x1b\n\\033cd\n"},
+      {7, "abcd\\x1b\n", "abcd\n\\x1b\n"},
+      {3, "\\x1b\n", "\\x1b\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+    screen.set_takes_page(false);
+    screen.set_plain_line_width(c.width);
+    Console console(&screen, Switch::unset);
+    EXPECT_TRUE(console.write_plain_lines(c.lines));
+    EXPECT_EQ(screen.plain_lines(), c.shown) << c.width << " " << c.lines;
+  }
+}
+
 // The mode follows the display's width at each clear: 40 columns once it is narrower than 80.
 TEST(Console, AClearTakesTheModeOfTheDisplaysWidthNow) {
   MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
