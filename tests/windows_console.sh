@@ -42,7 +42,7 @@ case_name="the console's tests, with a console"
 in_pane "wine '$tests_exe' --gtest_filter='WindowsConsole.*' >$scratch/gtest 2>&1"
 [ "$status" = 0 ] || fail "status $status: $(cat "$scratch/gtest")"
 # All but the test of a process without a console run here.
-[ "$(grep -c '^\[       OK \] WindowsConsole\.' "$scratch/gtest")" -eq 4 ] ||
+[ "$(grep -c '^\[       OK \] WindowsConsole\.' "$scratch/gtest")" -eq 5 ] ||
   fail "$(cat "$scratch/gtest")"
 
 # Standard error redirected to a file is not the console: it gets the message and its

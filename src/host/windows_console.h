@@ -70,6 +70,9 @@ class WindowsConsole final : public HostScreen {
   // The window's top left cell in the screen buffer, taken at the first clear; until then
   // output follows the console's cursor.
   bool cleared_ = false;
+  // Before the first clear, without the sequences: the last put ended in the window's last
+  // column, and the console's cursor went on to the next row by itself.
+  bool wrapped_ = false;
   short origin_column_ = 0;
   short origin_row_ = 0;
   PageWindow window_;
