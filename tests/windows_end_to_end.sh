@@ -319,6 +319,40 @@ status=$?
 expect_status 0
 printf 'actrep-view %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")"
 
+# The viewer takes the help words of Windows as actrep.exe does, its arguments as Windows gives
+# them (a name beyond the ANSI code page) and gives Windows' own reason, the same words as
+# actrep.exe's for a missing file.
+view() {
+  (cd "$scratch" && wine "$(dirname "$actrep")/actrep-view.exe" "$@" >"$scratch/out" \
+    2>"$scratch/err" </dev/null)
+  status=$?
+}
+for arg in '/?' '-?'; do
+  case_name="actrep-view.exe $arg"
+  view "$arg"
+  expect_status 0
+  [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+  head -n 1 "$scratch/out" | grep -q '^usage: actrep-view ' || fail "output: $(cat "$scratch/out")"
+done
+case_name="actrep-view.exe on a report under a folder whose name the code page lacks"
+folder=$scratch/$(printf '\305\201ukasz \320\244')
+mkdir -p "$folder"
+cp "$expected_report" "$folder/HELLO9.BBS"
+view --plain "Z:$folder/HELLO9.BBS"
+expect_status 0
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+grep -q '^BBS Name : ' "$scratch/out" || fail "output: $(cat "$scratch/out")"
+case_name="actrep-view.exe on a missing file"
+new_drive "$scratch/view-missing"
+rm "$drive/WC30/ACTIVITY.001"
+run
+expected_reason=$(sed -n 2p "$scratch/err" | tr -d '\r')
+expected_reason=${expected_reason##*: }
+view "Z:$folder/MISSING.BBS"
+expect_status 1
+[ "$(cat "$scratch/err")" = "actrep-view: cannot read Z:$folder/MISSING.BBS: $expected_reason$(printf '\r')" ] ||
+  fail "standard error: '$(cat "$scratch/err")', expected Windows' reason '$expected_reason'"
+
 # The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix: its
 # exit status is actrep's, and every run adds its message, if any, and one line with the date,
 # the time and the status to actrep-nightly.log beside it.
