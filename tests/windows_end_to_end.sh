@@ -97,6 +97,43 @@ case $(sed -n 2p "$scratch/err") in
 *) fail "standard error: $(cat "$scratch/err")" ;;
 esac
 
+# A drive letter alone is that drive's current folder (here the scratch folder), and a drive
+# that does not exist is told as such, not as a missing folder.
+case_name="ACTREP_ROOT is a drive letter without its backslash"
+run_on_root "Z:"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the folder C:\\WC30 ($(windows_path "$scratch")\\WC30) does not exist: ACTREP_ROOT is Z:, which names the current folder of drive Z:, not its root: write Z:\\ for the root of Z:"
+
+case_name="ACTREP_ROOT on a drive that does not exist"
+[ -e "$WINEPREFIX/dosdevices/r:" ] && fail "the prefix has a drive R:"
+run_on_root 'R:\'
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the root of drive C: (R:\\) is on drive R:, which does not exist: ACTREP_ROOT is R:\\: check ACTREP_ROOT"
+
+# cmd.exe takes an & in `set ACTREP_ROOT=...` as the start of another command, and keeps the
+# name up to the space before it; the README's form, the whole setting in quotation marks, keeps
+# it all.
+new_drive "$scratch/BBS/Tom & Jerry BBS/C"
+for form in bare quoted; do
+  case_name="a folder name with & set in cmd.exe, $form"
+  if [ $form = bare ]; then setting="set ACTREP_ROOT=$(windows_path "$drive")"; else setting="set \"ACTREP_ROOT=$(windows_path "$drive")\""; fi
+  printf '@echo off\r\n%s\r\n"%s" 2>"%s"\r\nexit /b %%ERRORLEVEL%%\r\n' "$setting" \
+    "$(windows_path "$actrep")" "$(windows_path "$scratch/err")" >"$scratch/ampersand.cmd"
+  rm -f "$drive/WC30/DISP/HELLO9.BBS"
+  (cd "$scratch" && env -u ACTREP_ROOT wine cmd /c "$(windows_path "$scratch/ampersand.cmd")" >"$scratch/out" 2>/dev/null </dev/null)
+  status=$?
+  if [ $form = quoted ]; then
+    expect_status 0
+    cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+  else
+    expect_status 76
+    expect_windows_error "Error 76  at pgm-ctr: 167 " \
+      "actrep: cannot open the log: the root of drive C: ($(windows_path "$scratch/BBS/Tom")) does not exist: ACTREP_ROOT is $(windows_path "$scratch/BBS/Tom") , which ends with a space, taken as part of the name: remove it; a name that goes on after an & is set whole as set \"ACTREP_ROOT=...\", in quotation marks from before ACTREP_ROOT to the name's end"
+  fi
+done
+
 case_name="ACTREP_ROOT names a file"
 run_on_root "Z:$source_dir/examples/drive/WC30/ACTIVITY.001"
 expect_status 76
