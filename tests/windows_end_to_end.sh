@@ -393,6 +393,12 @@ expect_status 1
 # The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix: its
 # exit status is actrep's, and every run adds its message, if any, and one line with the date,
 # the time and the status to actrep-nightly.log beside it.
+case_name="contrib/actrep-nightly.cmd gives the README's schtasks command"
+script_command=$(grep -o 'schtasks /Create .*' "$source_dir/contrib/actrep-nightly.cmd" | tr -d '\r')
+readme_command=$(grep '^schtasks /Create ' "$source_dir/README.md")
+[ -n "$readme_command" ] && [ "$script_command" = "$readme_command" ] ||
+  fail "the script's '$script_command', the README's '$readme_command'"
+
 case_name="contrib/actrep-nightly.cmd"
 dosbox_c=$WINEPREFIX/drive_c/DOSBox/C
 rm -rf "$WINEPREFIX/drive_c/DOSBox"
