@@ -226,8 +226,9 @@ grep -q "^scripts/setup: installing" "$work/test.log" ||
   fail "$test_command: did not install what the suite needs beyond the programs"
 
 # The suite as an ordinary user, in a clone in a home of their own (mode 700), with the
-# packages root installed; the account's shell is bash, as adduser gives it.
-in_chroot 0:0 'useradd --create-home --shell /bin/bash sysop && chmod 700 /home/sysop' \
+# packages root installed; the account's shell is /bin/sh (dash), as useradd gives it, so that
+# the suite holds whatever shell the account has.
+in_chroot 0:0 'useradd --create-home --shell /bin/sh sysop && chmod 700 /home/sysop' \
   "$work/useradd.log" || abort "$work/useradd.log" "useradd"
 tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . |
   tar -C "$root/home/sysop" --one-top-level=actrep -xf - &&
