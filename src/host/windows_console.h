@@ -47,6 +47,9 @@ class WindowsConsole final : public HostScreen {
   void write_plain_lines(std::string_view) override {}
   // Standard error is the console when it is a console handle: a process has one console.
   bool shows_error_output() const override;
+  // The console is written in UTF-16, whatever its code page: every character is shown as
+  // itself where its font has it, one cell each.
+  bool shows_utf8() const override { return true; }
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;
@@ -76,8 +79,9 @@ class WindowsConsole final : public HostScreen {
   bool wrapped_ = false;
   short origin_column_ = 0;
   short origin_row_ = 0;
-  PageWindow window_;                                         // with the console calls
-  VtPageWriter vt_{true, VtPageWriter::WholeScroll::region};  // with the sequences
+  PageWindow window_;  // with the console calls
+  // With the sequences; UTF-8 goes to the console as the characters it stands for.
+  VtPageWriter vt_{true, VtPageWriter::WholeScroll::region, true};
 };
 
 }  // namespace actrep
