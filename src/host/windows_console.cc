@@ -203,11 +203,11 @@ void WindowsConsole::move_to(ScreenPosition page_position) {
 void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
   Locked locked;
   if (finished_ || chars.empty()) return;
+  std::wstring cells = console_cells(chars);
   if (output_ == Output::virtual_terminal) {
-    vt_.put(at, chars);
+    vt_.put(at, narrow(cells));  // one cell a character with the sequences too
     return;
   }
-  std::wstring cells = console_cells(chars);
   if (!cleared_) {
     write_console(narrow(cells));
     // A console that wraps at once has its cursor at the start of the next row when the text
