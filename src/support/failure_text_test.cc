@@ -222,8 +222,10 @@ TEST(FailureText, TheRootsAdviceNamesHowItWasChosen) {
   };
   for (const auto& c : cases) {
     const HostFailure failure{Kind::missing_root, "\\", "/x", "", c.setting};
+    // The words of a POSIX host, whose remedies these are, wherever the test runs.
     EXPECT_EQ(
-        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", failure, 76),
+        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", failure, 76,
+                             HostKind::posix),
         std::string("cannot open the log: the root of drive C: (/x) does not exist: ") + c.advice)
         << c.setting.value;
   }
