@@ -215,8 +215,10 @@ $(WINDOWS_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DACTREP_LINUX_BUILD=$(abspath $(BUILD))
 
+# Both on as many jobs as make test runs (TEST_JOBS, CTEST_PARALLEL_LEVEL, else every
+# processor).
 windows: $(WINDOWS_BUILD)/CMakeCache.txt
-	cmake --build $(WINDOWS_BUILD) -j 8
+	cmake --build $(WINDOWS_BUILD) -j $(TEST_JOBS)
 
 # The suite under wine, and the end-to-end runs of actrep.exe, whose reports are compared with
 # those of the Linux build.
@@ -224,7 +226,7 @@ windows-test: windows build
 	@# wine makes its prefix at its first start: once, before the tests start side by side.
 	env WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wine cmd /c exit
 	env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wineserver -w
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j 8
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # A .zip of both programs, the README, the licence and the nightly task, in $(WINDOWS_BUILD)/.
 windows-package: windows
