@@ -177,6 +177,18 @@ clean:
 # Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the
 # tools, show the report and pass the suite. Needs root, debootstrap and the Debian mirror
 # (skips without them) and takes several minutes.
+# Every C++ file of the project as the checked-in .clang-format lays it out (CI checks it;
+# `make format` applies it).
+CLANG_FORMAT ?= clang-format
+.PHONY: format format-check
+format-check:
+	@command -v $(CLANG_FORMAT) >/dev/null 2>&1 || scripts/setup clang-format
+	@git ls-files '*.cc' '*.h' | xargs $(CLANG_FORMAT) --dry-run -Werror
+	@echo "format-check: every C++ file is laid out as .clang-format says"
+format:
+	@command -v $(CLANG_FORMAT) >/dev/null 2>&1 || scripts/setup clang-format
+	git ls-files '*.cc' '*.h' | xargs $(CLANG_FORMAT) -i
+
 .PHONY: minimal-debian-test
 minimal-debian-test:
 	@scripts/setup debootstrap
@@ -218,8 +230,10 @@ $(WINDOWS_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DACTREP_LINUX_BUILD=$(abspath $(BUILD))
 
+# Both on as many jobs as make test runs (TEST_JOBS, CTEST_PARALLEL_LEVEL, else every
+# processor).
 windows: $(WINDOWS_BUILD)/CMakeCache.txt
-	cmake --build $(WINDOWS_BUILD) -j 8
+	cmake --build $(WINDOWS_BUILD) -j $(TEST_JOBS)
 
 # The suite under wine, and the end-to-end runs of actrep.exe, whose reports are compared with
 # those of the Linux build.
@@ -227,7 +241,7 @@ windows-test: windows build
 	@# wine makes its prefix at its first start: once, before the tests start side by side.
 	env WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wine cmd /c exit
 	env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wineserver -w
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j 8
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # A .zip of both programs, the README, the licence and the nightly task, in $(WINDOWS_BUILD)/.
 windows-package: windows

@@ -11,6 +11,13 @@ namespace {
 
 using Kind = HostFailure::Kind;
 
+// `failure` with a folder on its way, `taken`, beside another whose name differs only in case.
+HostFailure with_case(HostFailure failure, std::string taken, std::string other) {
+  failure.case_taken = std::move(taken);
+  failure.case_other = std::move(other);
+  return failure;
+}
+
 TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
   struct Case {
     const char* operation;
@@ -55,7 +62,30 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        {Kind::missing_folder, "\\WC30\\DISP", "/srv/bbs/c/WC30/DISP", "No such file or directory"},
        76,
        "cannot create the report: the folder C:\\WC30\\DISP (/srv/bbs/c/WC30/DISP) does not "
-       "exist"},
+       "exist: create DISP in /srv/bbs/c/WC30"},
+      // Folders on the way whose names differ only in case: the one looked in is named.
+      {"create", "the report", "\\WC30\\DISP\\HELLO9.BBS",
+       with_case(
+           {Kind::missing_folder, "\\WC30\\DISP", "/b/wc30/DISP", "No such file or directory"},
+           "/b/wc30", "/b/Wc30"),
+       76,
+       "cannot create the report: the folder C:\\WC30\\DISP (/b/wc30/DISP) does not exist; of "
+       "/b/wc30 and /b/Wc30, whose names differ only in case, it looked in /b/wc30: create DISP "
+       "in /b/wc30"},
+      {"open", "the log", "\\WC30\\ACTIVITY.001",
+       with_case({Kind::call_failed, "", "/b/WC30/ACTIVITY.001", "No such file or directory"},
+                 "/b/WC30", "/b/wc30"),
+       53,
+       "cannot open the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): No such file or "
+       "directory; of /b/WC30 and /b/wc30, whose names differ only in case, it looked in /b/WC30"},
+      // On Windows the folder that holds it is named with its own separators.
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::missing_folder, "\\WC30\\DISP", "D:\\c\\wc30\\DISP", ""},
+       76,
+       "cannot create the report: the folder C:\\WC30\\DISP (D:\\c\\wc30\\DISP) does not exist: "
+       "create DISP in D:\\c\\wc30"},
       {"open",
        "the log",
        "\\WC30\\ACTIVITY.001",
@@ -162,6 +192,45 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
   }
 }
 
+// How the root was chosen, told after a missing root: each slip a value that no shell read
+// can hold, and a folder given as the argument whatever ACTREP_ROOT is.
+TEST(FailureText, TheRootsAdviceNamesHowItWasChosen) {
+  using Root = DriveRootSetting::Kind;
+  const struct {
+    DriveRootSetting setting;
+    const char* advice;
+  } cases[] = {
+      {{Root::set, "/srv/a~b", ""}, "ACTREP_ROOT is /srv/a~b: check ACTREP_ROOT"},
+      {{Root::set, "$HOME/dosbox/c", ""},
+       "ACTREP_ROOT is $HOME/dosbox/c, which holds a $ that no shell expanded (cron and systemd "
+       "do not): give the folder in full"},
+      {{Root::set, "/srv/${BOARD}", ""},
+       "ACTREP_ROOT is /srv/${BOARD}, which holds a $ that no shell expanded (cron and systemd "
+       "do not): give the folder in full"},
+      {{Root::set, "/srv/c ", ""},
+       "ACTREP_ROOT is /srv/c , which ends with a space, taken as part of the name: remove it"},
+      {{Root::set, " /srv/c", ""},
+       "ACTREP_ROOT is  /srv/c, which begins with a space, taken as part of the name: remove it"},
+      {{Root::set, "/srv/bbz/c", "/srv/bbs/c"},
+       "ACTREP_ROOT is /srv/bbz/c; arguments are ignored (/srv/bbs/c is not taken as the "
+       "drive): ACTREP_ROOT names the drive"},
+      {{Root::empty, "", ""},
+       "ACTREP_ROOT is empty, which is taken as unset, so drive C: is /: check ACTREP_ROOT"},
+      {{Root::empty, "", "/srv/bbs/c"},
+       "ACTREP_ROOT is empty, which is taken as unset, so drive C: is /; arguments are ignored "
+       "(/srv/bbs/c is not taken as the drive): ACTREP_ROOT names the drive"},
+  };
+  for (const auto& c : cases) {
+    const HostFailure failure{Kind::missing_root, "\\", "/x", "", c.setting};
+    // The words of a POSIX host, whose remedies these are, wherever the test runs.
+    EXPECT_EQ(
+        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", failure, 76,
+                             HostKind::posix),
+        std::string("cannot open the log: the root of drive C: (/x) does not exist: ") + c.advice)
+        << c.setting.value;
+  }
+}
+
 // Each refusal of a create has one wording for both hosts, but where the sysop's remedy is the
 // host's own.
 TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
@@ -208,6 +277,53 @@ TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
                 start + words)
           << "kind " << static_cast<int>(c.failure.kind) << " on host " << static_cast<int>(host);
     }
+  }
+}
+
+// The slips in ACTREP_ROOT that only Windows' own forms make, and their remedies there.
+TEST(FailureText, RootSlipsOfWindowsForms) {
+  const auto set = [](const char* value) {
+    return DriveRootSetting{DriveRootSetting::Kind::set, value, ""};
+  };
+  struct Case {
+    HostFailure failure;
+    HostKind host;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A drive letter alone is that drive's current folder.
+      {{Kind::missing_folder, "\\WC30", "D:\\BBS\\WORK\\WC30", "", set("D:")},
+       HostKind::windows,
+       "the folder C:\\WC30 (D:\\BBS\\WORK\\WC30) does not exist: ACTREP_ROOT is D:, which names "
+       "the current folder of drive D:, not its root: write D:\\ for the root of D:"},
+      {{Kind::missing_folder, "\\WC30", "/r/D:/WC30", "", set("D:")},
+       HostKind::posix,
+       "the folder C:\\WC30 (/r/D:/WC30) does not exist: ACTREP_ROOT is D:: check ACTREP_ROOT"},
+      {{Kind::missing_drive, "\\", "R:\\", "", set("R:\\")},
+       HostKind::windows,
+       "the root of drive C: (R:\\) is on drive R:, which does not exist: ACTREP_ROOT is R:\\: "
+       "check ACTREP_ROOT"},
+      {{Kind::missing_drive, "\\", "r:\\BBS\\C", "", set("r:\\BBS\\C")},
+       HostKind::windows,
+       "the root of drive C: (r:\\BBS\\C) is on drive r:, which does not exist: ACTREP_ROOT is "
+       "r:\\BBS\\C: check ACTREP_ROOT"},
+      // What cmd.exe's set keeps of a name with an &: up to the space before it.
+      {{Kind::missing_root, "\\", "C:\\BBS\\Tom ", "", set("C:\\BBS\\Tom ")},
+       HostKind::windows,
+       "the root of drive C: (C:\\BBS\\Tom ) does not exist: ACTREP_ROOT is C:\\BBS\\Tom , which "
+       "ends with a space, taken as part of the name: remove it; a name that goes on after an & "
+       "is set whole as set \"ACTREP_ROOT=...\", in quotation marks from before ACTREP_ROOT to "
+       "the name's end"},
+      {{Kind::missing_root, "\\", "/srv/c ", "", set("/srv/c ")},
+       HostKind::posix,
+       "the root of drive C: (/srv/c ) does not exist: ACTREP_ROOT is /srv/c , which ends with a "
+       "space, taken as part of the name: remove it"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", c.failure, 76, c.host),
+        "cannot open the log: " + std::string(c.expected))
+        << c.failure.root_setting.value << " on host " << static_cast<int>(c.host);
   }
 }
 
