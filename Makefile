@@ -195,6 +195,21 @@ minimal-debian-test:
 	@status=0; tests/minimal_debian.sh $(BUILD)/minimal-debian || status=$$?; \
 	[ $$status -eq 0 ] || [ $$status -eq 77 ]
 
+# The installed nightly jobs run by the real schedulers, outside the suite as they wait or boot
+# a system; both need root and the build's programs. cron-test: the crontab line run by
+# Debian's cron daemon in a namespace of its own, at the next minute boundary (up to 75 s; it
+# installs cron). systemd-test: the unit and timer run by systemd booted in a container of a
+# Debian 12 that debootstrap makes once in $(BUILD)/systemd-debian (it installs debootstrap and
+# systemd-container, and skips without the Debian mirror or where systemd cannot boot).
+.PHONY: cron-test systemd-test
+cron-test: build
+	@scripts/setup cron
+	tests/cron_job.sh "$(CURDIR)" "$(abspath $(BUILD))"
+systemd-test: build
+	@scripts/setup debootstrap systemd-container
+	@status=0; tests/systemd_job.sh "$(CURDIR)" "$(abspath $(BUILD))" $(BUILD)/systemd-debian || \
+	  status=$$?; [ $$status -eq 0 ] || [ $$status -eq 77 ]
+
 # The program and the GoogleTest suite cross-built for aarch64 (Debian's g++-aarch64-linux-gnu)
 # and run under qemu-aarch64; the scripts' tests, which run the programs themselves, are left
 # out there. Only this target installs the cross compiler and the emulator.
