@@ -88,6 +88,9 @@ TEST(Termination, WithoutADisplayBothLinesGoToTheErrorOutput) {
 // With no memory left at the end, the error output still gets both lines in one piece: a short
 // explanation whole, a long one cut short; the message is never lost.
 TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   for (const std::size_t length : {40, 5000}) {
     MemoryFiles files;
     ChannelTable channels(files);
