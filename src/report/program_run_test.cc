@@ -51,7 +51,10 @@ int run_on_screen(MemoryFiles& host, MemoryScreen& screen) {
   });
 }
 
-// The counts that a report shows, read back from its count lines.
+// The counts that a report shows, read back from its count lines through the layout's own
+// table: a report whose counters were exchanged in report_lines would read back as right here.
+// WriteReport.MatchesTheGoldenReport (report_layout_test.cc) is the guard of the layout: each
+// count there is a different number, compared with a report written out by hand.
 EventCounts counts_shown(const std::string& report) {
   EventCounts counts;
   std::size_t start = 0;

@@ -26,6 +26,9 @@ std::string golden(const char* name) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The guard of the layout: every count differs from the others, so that two counters exchanged
+// in report_lines, or a line moved, differ from the report written out by hand. The run's own
+// tests (program_run_test.cc) read counts back through report_lines and cannot see that.
 TEST(WriteReport, MatchesTheGoldenReport) {
   EventCounts counts;
   counts.calls = 7;
