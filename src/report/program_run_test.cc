@@ -12,6 +12,7 @@
 #include "report/report_layout.h"
 #include "support/failure_text.h"
 #include "testing/allocation_faults.h"
+#include "testing/event_counts_text.h"
 #include "testing/fake_threads.h"
 #include "testing/memory_files.h"
 #include "testing/memory_screen.h"

@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "testing/memory_files.h"
+#include "testing/test_data.h"
 
 namespace actrep {
 namespace {
@@ -19,11 +17,6 @@ std::string written_report(const EventCounts& counts) {
   write_report(channels, 2, counts);
   channels.close_channel(2, 1332);
   return host.file(kName).value();
-}
-
-std::string golden(const char* name) {
-  std::ifstream in(std::string(ACTREP_TESTDATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // The guard of the layout: every count differs from the others, so that two counters exchanged
@@ -45,7 +38,7 @@ TEST(WriteReport, MatchesTheGoldenReport) {
   counts.statistics_reads = 0;
   counts.carrier_drops = 10;
   counts.time_exceeded = 100;
-  const std::string expected = golden("report_golden.bbs");
+  const std::string expected = test_data("report_golden.bbs");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(written_report(counts), expected);
 }

@@ -12,6 +12,7 @@
 #include "scan/log_scan.h"
 #include "support/text_channel.h"
 #include "testing/allocation_faults.h"
+#include "testing/event_counts_text.h"
 #include "testing/fake_threads.h"
 #include "testing/hostile_logs.h"
 #include "testing/item_cases.h"
@@ -27,15 +28,6 @@ using test_logs::show;
 constexpr char kLog[] = "\\LOG";
 constexpr Location kAt = 220;
 constexpr std::size_t kThreadCounts[] = {1, 2, 3, 4, 8, 16};
-
-std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
-  return out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new " << c.new_users
-             << ", msg " << c.messages_left << ", z " << c.zmodem_transfers << ", news "
-             << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop " << c.carrier_drops
-             << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers << ", stat "
-             << c.statistics_reads << ", up " << c.files_uploaded << ", comm " << c.comments_left
-             << ", x " << c.xmodem_transfers << "}";
-}
 
 struct Outcome {
   EventCounts counts;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scan/item_splitter.h"
+#include "testing/event_counts_text.h"
 #include "testing/test_logs.h"
 
 namespace actrep {
@@ -24,15 +25,9 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-  const EventCounts& c = o.counts;
-  out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new " << c.new_users
-      << ", msg " << c.messages_left << ", z " << c.zmodem_transfers << ", news "
-      << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop " << c.carrier_drops
-      << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers << ", stat "
-      << c.statistics_reads << ", up " << c.files_uploaded << ", comm " << c.comments_left << ", x "
-      << c.xmodem_transfers << "; " << o.reads << " reads";
-  if (o.error) out << "; error " << o.error->number << " at " << o.error->location;
-  return out << "}";
+  out << o.counts << ", " << o.reads << " reads";
+  if (o.error) out << ", error " << o.error->number << " at " << o.error->location;
+  return out;
 }
 
 // Scans `log` from the opening of its reader to the end, fast at `level` or, without one, item

@@ -4,12 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "testing/fuzz_input.h"
 #include "testing/item_cases.h"
+#include "testing/test_data.h"
 
 namespace actrep {
 namespace {
@@ -24,9 +23,10 @@ TEST(FuzzSeeds, EachItemCaseSeedHoldsItsRowAfterTheHeader) {
   const std::vector<SplitCase>& cases = split_cases();
   for (std::size_t row = 0; row < cases.size(); ++row) {
     const std::string name = seed_name(row);
-    std::ifstream in(std::string(ACTREP_FUZZ_CORPUS) + "/" + name, std::ios::binary);
-    ASSERT_TRUE(in) << "no seed " << name << " for row " << row + 1;
-    const std::string seed{std::istreambuf_iterator<char>(in), {}};
+    const std::string path = std::string(ACTREP_FUZZ_CORPUS) + "/" + name;
+    ASSERT_TRUE(std::filesystem::is_regular_file(path))
+        << "no seed " << name << " for row " << row + 1;
+    const std::string seed = file_bytes(path);
     ASSERT_GE(seed.size(), reference::kFuzzHeaderSize) << name;
     EXPECT_EQ(show(seed.substr(reference::kFuzzHeaderSize)), show(cases[row].log)) << name;
   }
