@@ -33,7 +33,7 @@ struct Case {
   std::string expected;
 };
 
-TEST(RenderDisplayFile, Cases) {
+TEST(RenderDisplayFile, TurnsCodesLineEndsAndNamesIntoWhatTheCallerSees) {
   const Case cases[] = {
       {"plain text is unchanged", "Hello, caller", colour(), "Hello, caller"},
       {"CR LF is a line end", "one\r\ntwo\r\n", colour(), "one\ntwo\n"},

@@ -1,3 +1,5 @@
+// Each path of the scan (the items, the candidates and classes, the scan in stretches, item by
+// item and in parts) against the plain reference, through the check the scan fuzzer makes.
 #include "testing/scan_paths.h"
 
 #include <gtest/gtest.h>
