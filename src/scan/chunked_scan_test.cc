@@ -68,12 +68,7 @@ Outcome scan(const std::string& log, const ScanSettings& settings) {
   return scan(host, settings);
 }
 
-std::string settings_text(const ScanSettings& s) {
-  return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
-         ", blocks of " + std::to_string(s.block_size) + ", " +
-         std::string(simd_level_name(s.level)) +
-         (s.kind == ScanKind::by_items ? ", item by item" : "");
-}
+using reference::settings_text;
 
 // Checks the scan in parts against the plain reference at every thread count and the given
 // part and block sizes.

@@ -173,21 +173,15 @@ TEST(LogScan, AgreesWithTheItemByItemLoopOnLongLines) {
 // and is not credited, however many candidates come before it in the item (the tally passes
 // those a group at a time) and whether a false candidate lies within it ("me" in "Comment").
 TEST(LogScan, AKeywordAcrossTheCapIsNotCreditedAfterAnyNumberOfCandidates) {
-  constexpr std::size_t kCap = ItemReader::kMaxItem;
   const std::string after =
       " Xmodem Ymodem Bulletin Zmodem Comment Statistics READY downloaded "
       "Newsletter DROPPING\r\n";
   for (const KeywordRule& rule : keyword_rules) {
     const std::string keyword(rule.keyword);
     for (std::size_t before = 0; before < 16; ++before) {
-      std::string candidates;
-      for (std::size_t k = 0; k < before; ++k) candidates += k % 2 == 0 ? "Zmodem " : "Bu ";
       for (std::size_t inside = 1; inside < keyword.size(); ++inside) {
-        // The keyword's first `inside` bytes end the item; the rest begin the next one.
-        const std::string line = "Call\r\n";
-        std::string log = line + candidates;
-        log.resize(line.size() + kCap - inside, 'x');
-        log += keyword + after;
+        const std::string log =
+            test_logs::keyword_across_the_cap(keyword, before, inside, after).value();
         for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}}) {
           expect_every_level_as_the_loop(log, block, 0,
                                          "\"" + keyword + "\" with " + std::to_string(inside) +

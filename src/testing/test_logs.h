@@ -74,6 +74,22 @@ inline std::string log_of_pieces(std::mt19937& random, std::span<const std::stri
   return log;
 }
 
+// A log whose second item the 255-byte cap ends inside `keyword`: its first `inside` bytes end
+// the item, after `before` keywords of candidates ("Zmodem " and "Bu " by turns) and filling
+// 'x', and the rest begins the next item, which `after` follows. Nothing when the candidates
+// do not fit before the keyword.
+inline std::optional<std::string> keyword_across_the_cap(std::string_view keyword,
+                                                         std::size_t before, std::size_t inside,
+                                                         std::string_view after) {
+  const std::string line = "Call\r\n";
+  std::string log = line;
+  for (std::size_t k = 0; k < before; ++k) log += k % 2 == 0 ? "Zmodem " : "Bu ";
+  const std::size_t start = line.size() + ItemReader::kMaxItem - inside;
+  if (log.size() > start) return std::nullopt;
+  log.resize(start, 'x');
+  return log + std::string(keyword) + std::string(after);
+}
+
 // A random log of about `length` bytes. With `ctrl_z`, one Ctrl-Z lands somewhere in it.
 inline std::string random_log(std::mt19937& random, std::size_t length, bool ctrl_z = false) {
   static constexpr std::string_view kPieces[] = {
