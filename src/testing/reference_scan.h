@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "report/event_counts.h"
-#include "scan/chunked_scan.h"
 #include "scan/log_scan.h"
+#include "scan/scan_in_parts.h"
 #include "scan/simd_level.h"
 
 namespace actrep::reference {

@@ -1,4 +1,4 @@
-#include "scan/chunked_scan.h"
+#include "scan/scan_in_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ void expect_reference_counts(const std::string& log, std::initializer_list<std::
   }
 }
 
-TEST(ChunkedScan, CountsTheItemCasesAsTheReference) {
+TEST(ScanInParts, CountsTheItemCasesAsTheReference) {
   for (const SplitCase& c : split_cases()) {
     for (const ScanKind kind : {ScanKind::in_stretches, ScanKind::by_items}) {
       expect_reference_counts(c.log, {1, 2, 3, 5, 8}, {1, 4, 4096}, best_simd_level(), kind);
@@ -100,7 +100,7 @@ TEST(ChunkedScan, CountsTheItemCasesAsTheReference) {
   }
 }
 
-TEST(ChunkedScan, CountsHostileLogsAsTheReferenceAtEveryLevel) {
+TEST(ScanInParts, CountsHostileLogsAsTheReferenceAtEveryLevel) {
   for (const HostileLog& kind : hostile_logs) {
     const std::string log = kind.make(6000);
     for (SimdLevel level : available_simd_levels()) {
@@ -113,7 +113,7 @@ TEST(ChunkedScan, CountsHostileLogsAsTheReferenceAtEveryLevel) {
 // Random logs with quotation marks, line ends and a Ctrl-Z just before, at and just after
 // the places where parts are meant to begin, so that quoted items run across the ends of
 // parts and runs of line ends straddle them.
-TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
+TEST(ScanInParts, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
   std::mt19937 random(41);
   constexpr std::string_view kNearEnds[] = {
       "\"",  "\"", "\r\n", "\n", "\r", "\r\n\r\n", "\n\r", "\" ", ",", "--------------READY\r\n\"",
@@ -135,7 +135,7 @@ TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
 // Logs whose line ends are few, so that many parts hold no place to begin and the part before
 // reads on through them, past parts that other threads found without one, to a line end
 // several parts on.
-TEST(ChunkedScan, CountsLogsWithFewLineEndsAsTheReference) {
+TEST(ScanInParts, CountsLogsWithFewLineEndsAsTheReference) {
   std::mt19937 random(89);
   constexpr std::string_view kFillers[] = {"x", std::string_view("\0", 1), "Zmodem,", "\" ,"};
   constexpr std::string_view kLineEnds[] = {"\r\n", "\n", "\r\n\r\n", "\r"};
@@ -155,7 +155,7 @@ TEST(ChunkedScan, CountsLogsWithFewLineEndsAsTheReference) {
   }
 }
 
-TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
+TEST(ScanInParts, CountsLargeRandomLogsAsTheItemByItemScan) {
   std::mt19937 random(43);
   for (int round = 0; round < 4; ++round) {
     const std::string log = test_logs::random_log(random, 400 * 1024, round == 3);
@@ -165,7 +165,7 @@ TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
 
 // A part is scanned before the calls count it starts from is known; it follows calls from
 // several start values at once, each as a scan from that value would leave it.
-TEST(ChunkedScan, ScanFollowsCallsFromEveryStartValue) {
+TEST(ScanInParts, ScanFollowsCallsFromEveryStartValue) {
   std::mt19937 random(47);
   for (int round = 0; round < 200; ++round) {
     const std::string log = test_logs::random_log(random, random() % 3000);
@@ -201,7 +201,7 @@ std::set<std::uint64_t> read_offsets(const std::string& log, const ScanSettings&
   return offsets;
 }
 
-TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
+TEST(ScanInParts, EveryReadFailingInTurnFailsTheScan) {
   std::mt19937 random(53);
   std::string log = test_logs::random_log(random, 3000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
@@ -224,7 +224,7 @@ TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
 
 // Of two failing reads, the one earlier in the file is raised, with what the host told of it,
 // whichever thread fails first.
-TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
+TEST(ScanInParts, TheFirstFailingReadInFileOrderIsRaised) {
   std::mt19937 random(59);
   std::string log = test_logs::random_log(random, 4000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
@@ -254,7 +254,7 @@ TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
 
 // Nothing after the first Ctrl-Z is data: no read there can fail the scan, as the scan on one
 // thread never makes one.
-TEST(ChunkedScan, NoReadAfterTheFirstCtrlZFailsTheScan) {
+TEST(ScanInParts, NoReadAfterTheFirstCtrlZFailsTheScan) {
   std::mt19937 random(61);
   std::string log = test_logs::random_log(random, 5000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
@@ -276,7 +276,7 @@ TEST(ChunkedScan, NoReadAfterTheFirstCtrlZFailsTheScan) {
 
 // The size is taken once: a log cut short after that gives the counts of what is left, one
 // that grows the counts of what it held.
-TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
+TEST(ScanInParts, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
   std::mt19937 random(67);
   const std::string log = test_logs::random_log(random, 6000);
   for (const std::size_t threads : {2, 4, 16}) {
@@ -301,7 +301,7 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
 
 // A thread that cannot be started, or that can get no memory for a part, leaves its parts to
 // the others, down to the calling thread alone; the counts are the same.
-TEST(ChunkedScan, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
+TEST(ScanInParts, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
   struct Case {
     std::size_t threads;
     std::size_t starts;       // that succeed
@@ -336,7 +336,7 @@ TEST(ChunkedScan, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
 // When the calling thread cannot get the memory of a part either, after the others have
 // ended, the scan throws std::bad_alloc and leaves the counts as they were: the run scans
 // again on one thread from them.
-TEST(ChunkedScan, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
+TEST(ScanInParts, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
   if (!allocation_faults::kReplacesOperatorNew) {
     GTEST_SKIP() << "this build's operator new cannot be replaced";
   }
@@ -367,7 +367,7 @@ TEST(ChunkedScan, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
 
 // A thread is started only for a part it could take: a small log on many processors starts
 // few.
-TEST(ChunkedScan, NoMoreThreadsStartThanThereAreParts) {
+TEST(ScanInParts, NoMoreThreadsStartThanThereAreParts) {
   std::mt19937 random(79);
   const std::string log = test_logs::random_log(random, 3'000);
   const Outcome expected{reference::counts(log), std::nullopt};
@@ -387,7 +387,7 @@ TEST(ChunkedScan, NoMoreThreadsStartThanThereAreParts) {
 }
 
 // A part for each of eight a thread, rounded up, and none below 1 MiB.
-TEST(ChunkedScan, PartSizeGrowsWithTheLog) {
+TEST(ScanInParts, PartSizeGrowsWithTheLog) {
   struct Case {
     std::uint64_t size;
     std::size_t threads;
@@ -409,7 +409,7 @@ TEST(ChunkedScan, PartSizeGrowsWithTheLog) {
 
 // When every thread runs short of memory, the calling one too, and the calling thread then gets
 // it back for the joining, the parts that no thread took are scanned there: no count is lost.
-TEST(ChunkedScan, PartsThatNoThreadTookAreCountedWhenMemoryComesBack) {
+TEST(ScanInParts, PartsThatNoThreadTookAreCountedWhenMemoryComesBack) {
   if (!allocation_faults::kReplacesOperatorNew) {
     GTEST_SKIP() << "this build's operator new cannot be replaced";
   }
@@ -449,7 +449,7 @@ TEST(ChunkedScan, PartsThatNoThreadTookAreCountedWhenMemoryComesBack) {
 
 // A log is scanned in parts from the threshold's size on (4 MiB unless set), on one thread
 // below it.
-TEST(ChunkedScan, LogsFromTheThresholdsSizeOnAreScannedInParts) {
+TEST(ScanInParts, LogsFromTheThresholdsSizeOnAreScannedInParts) {
   struct Case {
     std::uint64_t threshold;
     std::size_t size;
@@ -489,7 +489,7 @@ TEST(ChunkedScan, LogsFromTheThresholdsSizeOnAreScannedInParts) {
 
 // A thread searches no part that its last part has read through already: on one thread the
 // log is read about once, though its line ends lie parts apart, whatever the blocks.
-TEST(ChunkedScan, NoPartIsSearchedAgainByTheThreadThatReadIt) {
+TEST(ScanInParts, NoPartIsSearchedAgainByTheThreadThatReadIt) {
   std::string log;
   while (log.size() < 4'000'000) {
     log += std::string(900'000, 'x') + "\r\nZmodem";

@@ -1,4 +1,4 @@
-#include "scan/chunked_scan.h"
+#include "scan/scan_in_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "scan/keyword_matcher.h"
-#include "scan/line_starts.h"
 #include "scan/log_scan.h"
+#include "scan/scan_kernels.h"
 #include "support/item_reader.h"
 #include "support/system_call.h"
 
@@ -44,7 +44,7 @@ constexpr std::size_t kSearchRead = std::size_t{64} << 10;
 // byte before `from`; past that page, into a buffer of its own, taken only then.
 std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle,
                                              std::uint64_t from, std::uint64_t before,
-                                             std::uint64_t size, SimdLevel level,
+                                             std::uint64_t size, const ScanKernels& kernels,
                                              HostFailure& failure, Location at) {
   std::array<char, kPage> piece;
   std::unique_ptr<char[]> larger;
@@ -64,7 +64,7 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
       const std::size_t first = static_cast<std::size_t>(std::max(offset, from) - offset);
       const std::size_t count = static_cast<std::size_t>(end - offset) - first;
       const std::size_t start =
-          find_line_start(level, buffer + first, count, first == 0 ? previous : buffer[first - 1]);
+          kernels.find_line_start(buffer + first, count, first == 0 ? previous : buffer[first - 1]);
       if (start < count) return offset + first + start;
     }
     previous = buffer[got - 1];
@@ -89,7 +89,7 @@ class StartlessParts {
 
   void mark(std::size_t part) { marks_[part].store(true, std::memory_order_relaxed); }
   // Whether the part that holds `offset` is known to hold no start.
-  bool holds(std::uint64_t offset) const {
+  bool part_known_startless(std::uint64_t offset) const {
     const std::uint64_t part = offset / part_size_;
     return part < marks_.size() && marks_[part].load(std::memory_order_relaxed);
   }
@@ -110,8 +110,8 @@ class StartlessParts {
 class PartSource final : public ByteSource {
  public:
   PartSource(HostFiles& files, HostHandle handle, std::uint64_t begin, std::uint64_t limit,
-             bool search, std::uint64_t size, SimdLevel level, const StartlessParts& startless,
-             HostFailure& failure)
+             bool search, std::uint64_t size, const ScanKernels& kernels,
+             const StartlessParts& startless, HostFailure& failure)
       : files_(files),
         handle_(handle),
         failure_(failure),
@@ -119,7 +119,7 @@ class PartSource final : public ByteSource {
         limit_(search ? limit : std::min(limit, size)),
         search_(search),
         size_(size),
-        level_(level),
+        kernels_(kernels),
         startless_(startless) {}
 
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
@@ -146,9 +146,10 @@ class PartSource final : public ByteSource {
         const std::uint64_t part_end = startless_.end_of_part(position_ + from);
         const std::size_t to =
             static_cast<std::size_t>(std::min<std::uint64_t>(got, part_end - position_));
-        if (!startless_.holds(position_ + from)) {
-          const std::size_t i = from + find_line_start(level_, buffer + from, to - from,
-                                                       from == 0 ? previous_ : buffer[from - 1]);
+        if (!startless_.part_known_startless(position_ + from)) {
+          const std::size_t i =
+              from + kernels_.find_line_start(buffer + from, to - from,
+                                              from == 0 ? previous_ : buffer[from - 1]);
           if (i < to) {
             position_ += i;
             if (i == 0) return finish(true);
@@ -183,7 +184,7 @@ class PartSource final : public ByteSource {
   std::uint64_t limit_;
   bool search_;
   std::uint64_t size_;
-  SimdLevel level_;
+  const ScanKernels& kernels_;
   const StartlessParts& startless_;
   bool first_ = true;
   bool done_ = false;
@@ -214,21 +215,21 @@ struct Part {
   bool search;  // the part ends at the first place a part may begin at or after limit
 };
 
-// Scans one part with calls starting at `calls`; `tracks` further start values of calls are
-// followed too.
+// Scans one part with calls starting at `calls`, and following the calls counter from each start
+// value in `followed_calls` as well.
 PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
-                     std::uint64_t calls, std::span<std::uint64_t> tracks,
+                     std::uint64_t calls, std::span<std::uint64_t> followed_calls,
                      const ScanSettings& settings, const StartlessParts& startless,
                      HostFailure& failure, Location at) {
   PartResult result;
   result.scanned = true;
   result.begin = part.begin;
   result.counts.calls = calls;
-  PartSource source(files, handle, part.begin, part.limit, part.search, size, settings.level,
-                    startless, failure);
+  PartSource source(files, handle, part.begin, part.limit, part.search, size,
+                    scan_kernels(settings.level), startless, failure);
   ItemReader reader(source, settings.block_size);
   reader.start(at);
-  scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
+  scan_log(settings.kind, reader, result.counts, followed_calls, at, settings.level);
   result.end = source.end();
   if (const std::optional<std::uint64_t> cut = reader.cut_item()) result.cut = part.begin + *cut;
   result.ends_data = reader.ended_at_mark() || source.shrunk();
@@ -272,6 +273,7 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
       static_cast<std::size_t>(std::max<std::uint64_t>((size + part_size - 1) / part_size, 1));
   std::vector<PartResult> results(parts);
   StartlessParts startless(parts, part_size, size);
+  const ScanKernels& kernels = scan_kernels(settings.level);
   std::atomic<std::size_t> next{0};
   // The first part known to end the data or to fail: no later one is needed.
   std::atomic<std::size_t> last_needed{parts};
@@ -300,19 +302,19 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
       try {
         std::uint64_t begin = 0;
         if (k > 0) {
-          const std::optional<std::uint64_t> start = find_part_start(
-              files, handle, k * part_size, limit_of(k), size, settings.level, record, at);
+          const std::optional<std::uint64_t> start =
+              find_part_start(files, handle, k * part_size, limit_of(k), size, kernels, record, at);
           if (!start) {
             startless.mark(k);
             continue;
           }
           begin = *start;
         }
-        std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
-        result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0, tracks,
-                           settings, startless, record, at);
-        result.calls_from_one = tracks[0];
-        result.calls_from_many = tracks[1];
+        std::array<std::uint64_t, 2> followed_calls = {1, kManyCalls};
+        result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0,
+                           followed_calls, settings, startless, record, at);
+        result.calls_from_one = followed_calls[0];
+        result.calls_from_many = followed_calls[1];
         reached = result.end;
         if (!result.ends_data) continue;
       } catch (const RunError& error) {
@@ -423,9 +425,7 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
   }
   HostFailure failure;
   try {
-    ScanSettings in_parts = settings;
-    in_parts.block_size = channels.block_size();
-    scan_in_parts(file->files, file->handle, size, counts, at, in_parts, &failure);
+    scan_in_parts(file->files, file->handle, size, counts, at, settings, &failure);
     return;
   } catch (const RunError& error) {
     // A positioned read failed: the sysop learns which file the run could not read.
