@@ -95,8 +95,8 @@ std::string dos_folder(const std::vector<std::string>& parts, std::size_t count)
   return folder;
 }
 
-// The name of the account `uid`, or its number where the host knows no name for it.
-std::string account_name(uid_t uid) {
+// The account `uid`, with its name where the host knows one.
+HostAccount account(uid_t uid) {
   std::vector<char> buffer(1024);
   passwd entry;
   passwd* found = nullptr;
@@ -104,7 +104,7 @@ std::string account_name(uid_t uid) {
          buffer.size() < (1u << 20)) {
     buffer.resize(buffer.size() * 2);
   }
-  return found != nullptr ? std::string(found->pw_name) : "the account " + std::to_string(uid);
+  return {found != nullptr ? std::string(found->pw_name) : std::string(), uid};
 }
 
 // The folder that holds the host file `path`.
@@ -183,7 +183,7 @@ PosixFiles::PosixFiles(std::string root, DriveRootSetting setting)
   }
 }
 
-void PosixFiles::note_root_setting() const {
+void PosixFiles::note_root_setting() {
   keep_failure(last_failure_, [&] {
     HostFailure noted = last_failure_;
     noted.root_setting = root_setting_;
@@ -198,22 +198,20 @@ std::string_view PosixFiles::path_of(HostHandle handle) const {
   return {};
 }
 
-HostStatus PosixFiles::fail_call(int err, FileDirection direction, std::string_view path) const {
+HostStatus PosixFiles::fail_call(int err, FileDirection direction, std::string_view path) {
   keep_failure(last_failure_, [&] {
     return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), std::strerror(err)};
   });
   return status_for_errno(err, direction);
 }
 
-HostStatus PosixFiles::refuse(HostStatus status, std::string_view path, const char* reason) const {
-  keep_failure(last_failure_, [&] {
-    return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), reason};
-  });
+HostStatus PosixFiles::refuse(HostStatus status, HostFailure::Kind kind, std::string_view path) {
+  keep_failure(last_failure_, [&] { return HostFailure{kind, {}, std::string(path)}; });
   return status;
 }
 
 HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
-                                   const std::string& dir) const {
+                                   const std::string& dir) {
   using Kind = HostFailure::Kind;
   const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
   if (i == 0 && (err == ENOENT || err == ENOTDIR)) {
@@ -246,7 +244,7 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
   return fail_call(err, FileDirection::reading, join(dir, parts[i]));
 }
 
-HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, bool* exists) const {
+HostStatus PosixFiles::resolve(std::string_view dos_name, std::string* path, bool* exists) {
   std::vector<std::string> parts = split_dos_name(dos_name);
   // "." and ".." are taken as DOS takes them, by name; the root has no parent.
   std::vector<std::string> kept;
@@ -313,8 +311,10 @@ HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* hand
     if (!known || S_ISDIR(st.st_mode)) {
       // A directory is no file to read (nor one that cannot be told from one): DOS denies
       // access to it.
-      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                                   known ? "it is a folder, not a file" : std::strerror(errno)));
+      const int err = errno;
+      return close_with(fd, known ? refuse(HostStatus::dos(dos_code::kAccessDenied),
+                                           HostFailure::Kind::a_folder, path)
+                                  : fail_call(err, FileDirection::reading, path));
     }
     open_.push_back({fd, true, std::move(path)});
     *handle = fd;
@@ -351,12 +351,12 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
         // A directory of that name, or a file that nobody may write, is read-only in the DOS
         // sense: the create is refused and the file keeps its content, also for root.
         if (S_ISDIR(st.st_mode)) {
-          return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                        "it is a folder, not a file");
+          return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::a_folder,
+                        path);
         }
         if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-          return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                        "it is read-only: no one may write it");
+          return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::read_only,
+                        path);
         }
       }
     }
@@ -377,19 +377,21 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
     if (fd < 0) {
       const int err = errno;
       if (err == ELOOP && as_root) {
-        return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                      "it is a symbolic link, which root does not write through");
+        return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::symbolic_link,
+                      path);
       }
       struct stat st;
       if ((err == EACCES || err == EPERM) && !created && ::stat(path.c_str(), &st) == 0 &&
           st.st_uid != ::geteuid()) {
         // Most often a report that a run by hand as another account (root) left behind: say
         // whose it is, so that the sysop knows whose it must become.
-        const std::string name = path.substr(path.find_last_of('/') + 1);
-        const std::string reason = std::string(std::strerror(err)) + ": " + name + " belongs to " +
-                                   account_name(st.st_uid) + ", and this run is " +
-                                   account_name(::geteuid()) + "'s";
-        return refuse(status_for_errno(err, FileDirection::writing), path, reason.c_str());
+        keep_failure(last_failure_, [&] {
+          HostFailure failure{HostFailure::Kind::other_owner, {}, path, std::strerror(err)};
+          failure.owner = account(st.st_uid);
+          failure.runner = account(::geteuid());
+          return failure;
+        });
+        return status_for_errno(err, FileDirection::writing);
       }
       const HostStatus status = fail_call(err, FileDirection::writing, path);
       return err == ENOENT ? HostStatus::dos(dos_code::kPathNotFound) : status;
@@ -400,26 +402,24 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
       return close_with(fd, fail_call(err, FileDirection::writing, path));
     }
     if (as_root && st.st_nlink > 1) {
-      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                                   "it has more than one hard link, which root does not write "
-                                   "through"));
+      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied),
+                                   HostFailure::Kind::hard_links, path));
     }
     // A file that is open for reading, such as the log behind a link, is not emptied: DOS
     // denies access to it.
     if (const OpenFile* being_read = file_open_for_reading(st)) {
       keep_failure(last_failure_, [&] {
-        return HostFailure{HostFailure::Kind::call_failed,
-                           {},
-                           path,
-                           "it is the same file as " + being_read->path + ", which is being read"};
+        HostFailure failure{HostFailure::Kind::same_as_read, {}, path};
+        failure.other = being_read->path;
+        return failure;
       });
       return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
     }
     if (const int err = lock_for_writing(fd); err != 0) {
       if (err == EAGAIN || err == EWOULDBLOCK || err == EACCES) {
         // Another run writes the report now: this one changes nothing of it.
-        return close_with(fd, refuse(HostStatus::dos(dos_code::kSharingViolation), path,
-                                     "another program is writing it (it is locked)"));
+        return close_with(
+            fd, refuse(HostStatus::dos(dos_code::kLockViolation), HostFailure::Kind::locked, path));
       }
       // A file system that keeps no locks (some network ones), or a device: the run writes
       // as it did before locks were taken, rather than never.
@@ -485,8 +485,13 @@ HostStatus PosixFiles::write(HostHandle handle, const char* data, std::size_t si
   }
   *put = done;
   if (done < size) {
-    refuse(HostStatus::success(), path_of(handle),
-           full == ENOSPC ? "the disk is full" : std::strerror(full));
+    // A full disk needs no words of the host's: the error of a short write says it.
+    keep_failure(last_failure_, [&] {
+      return HostFailure{HostFailure::Kind::call_failed,
+                         {},
+                         std::string(path_of(handle)),
+                         full == ENOSPC ? std::string() : std::strerror(full)};
+    });
   }
   return HostStatus::success();
 }

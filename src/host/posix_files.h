@@ -13,9 +13,10 @@
 // with more than one hard link. A file that the create makes always has its owner's write bit,
 // whatever the umask.
 //
-// What went wrong in a failed call is kept for last_failure(): the host path that was tried and
-// the host's reason, or the folder of the name at fault (missing, a file, a link that leads
-// nowhere, or the root itself missing).
+// What went wrong in a failed call is kept for last_failure(), as facts: the host path that was
+// tried and the host's reason, the refusal and what it rests on (a folder, read-only, locked,
+// the file being read, a link that root refuses, the file's owner), or the folder of the name
+// at fault (missing, a file, a link that leads nowhere, or the root itself missing).
 #ifndef ACTREP_HOST_POSIX_FILES_H_
 #define ACTREP_HOST_POSIX_FILES_H_
 
@@ -57,7 +58,7 @@ class PosixFiles final : public HostFiles {
   // must exist), and its last part the existing entry that matches, or the name as given when
   // none does (`*exists` then false). A directory of the path that is a symbolic link leading
   // nowhere gives file not found: nothing under it exists.
-  HostStatus resolve(std::string_view dos_name, std::string* path, bool* exists) const;
+  HostStatus resolve(std::string_view dos_name, std::string* path, bool* exists);
 
  private:
   struct OpenFile {
@@ -72,21 +73,22 @@ class PosixFiles final : public HostFiles {
   std::string_view path_of(HostHandle handle) const;
   // The failure of a call on the host file `path` with `err`, in DOS terms, kept for
   // last_failure().
-  HostStatus fail_call(int err, FileDirection direction, std::string_view path) const;
-  // A call that the host refuses for a reason of its own: `status`, and `reason` kept.
-  HostStatus refuse(HostStatus status, std::string_view path, const char* reason) const;
+  HostStatus fail_call(int err, FileDirection direction, std::string_view path);
+  // A call on `path` that the host refuses for a reason of its own: `status`, and the refusal's
+  // `kind` kept.
+  HostStatus refuse(HostStatus status, HostFailure::Kind kind, std::string_view path);
   // Why `parts[i]` could not be looked up in the host folder `dir`, which the parts before it
   // name.
   HostStatus fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
-                         const std::string& dir) const;
+                         const std::string& dir);
 
   // Tells, in a failure that a wrong root would explain, how the root was chosen.
-  void note_root_setting() const;
+  void note_root_setting();
 
   std::string root_;
   DriveRootSetting root_setting_;
   std::vector<OpenFile> open_;  // the handles open, each with its host path
-  mutable HostFailure last_failure_;
+  HostFailure last_failure_;
 };
 
 }  // namespace actrep

@@ -203,9 +203,13 @@ TEST(ProgramRun, TheExplanationSaysWhatFailedAndWhy) {
        false, "Error 76  at pgm-ctr: 192 ",
        "actrep: cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) does not "
        "exist"},
+      // In the host's words, as its remedy differs.
       {std::nullopt, true, "Error 75  at pgm-ctr: 192 ",
-       "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it is read-only: no one may "
-       "write it"},
+       kThisHost == HostKind::windows
+           ? "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it has the read-only "
+             "attribute: clear it with attrib -r"
+           : "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it is read-only: no one "
+             "may write it"},
       {MemoryFiles::Fault{first_write,
                           HostStatus::success(),
                           0,

@@ -65,10 +65,10 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads);
 // cannot be started, or that cannot get the memory of a part (std::bad_alloc, or a read that
 // fails for the host's memory, 7), leaves its parts to the others, down to this thread alone,
 // which takes them after the others have ended; when it cannot either, that failure is thrown.
-// Whatever is thrown, `counts` is left as it was. Each part keeps its own record of what the
-// host tells of a failing read: with a read's RunError, that of the read goes to `failure`.
+// Whatever is thrown, `counts` is left as it was; a read's RunError carries what the host told
+// of that read.
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ScanSettings& settings, HostFailure* failure = nullptr);
+                   Location at, const ScanSettings& settings);
 
 // Counts every item of the reading channel `number`, which stands at the start of its data:
 // on one thread (scan_log) when the settings give one thread or the log is smaller than their

@@ -32,7 +32,7 @@ constexpr std::size_t kThreadCounts[] = {1, 2, 3, 4, 8, 16};
 struct Outcome {
   EventCounts counts;
   std::optional<RunError> error;
-  HostFailure failure = {};  // what the host told of the failing read
+  HostFailure failure = {};  // what the host told of the failing read, with its error
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -53,10 +53,11 @@ Outcome scan(MemoryFiles& host, ScanSettings settings) {
   EXPECT_TRUE(host.size(handle, &size).ok());
   Outcome outcome;
   try {
-    scan_in_parts(host, handle, size, outcome.counts, kAt, settings, &outcome.failure);
+    scan_in_parts(host, handle, size, outcome.counts, kAt, settings);
   } catch (const RunError& error) {
     outcome.counts = {};
     outcome.error = error;
+    outcome.failure = error.failure;
   }
   host.close(handle);
   return outcome;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace actrep {
 namespace {
@@ -81,6 +82,61 @@ std::string root_advice(const DriveRootSetting& setting) {
   return ": check ACTREP_ROOT";
 }
 
+// Where the hosts' words for one refusal differ, as their remedies do.
+struct HostWords {
+  std::string_view posix;
+  std::string_view windows;
+  std::string_view on(HostKind host) const { return host == HostKind::windows ? windows : posix; }
+};
+
+// A file that no one may write: on POSIX it has no write bit, on Windows the read-only
+// attribute, which the sysop clears with attrib.
+constexpr HostWords kReadOnly = {"it is read-only: no one may write it",
+                                 "it has the read-only attribute: clear it with attrib -r"};
+
+std::string account_text(const HostAccount& account) {
+  return account.name.empty() ? "the account " + std::to_string(account.id) : account.name;
+}
+
+// The last part of a host path: the file's name as the host spells it.
+std::string_view host_file_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Why the host refused a call on a file: the host's words, or what the refusal rests on.
+std::string file_refusal(const HostFailure& failure, ErrorNumber number, HostKind host) {
+  using Kind = HostFailure::Kind;
+  switch (failure.kind) {
+    case Kind::a_folder:
+      return "it is a folder, not a file";
+    case Kind::read_only:
+      return std::string(kReadOnly.on(host));
+    case Kind::locked:
+      return "it is locked: another program holds it, such as another run that is writing it";
+    case Kind::same_as_read:
+      return "it is the same file as " + failure.other + ", which is being read";
+    case Kind::symbolic_link:
+      return "it is a symbolic link, which root does not write through";
+    case Kind::hard_links:
+      return "it has more than one hard link, which root does not write through";
+    case Kind::other_owner:
+      return (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason) + ": " +
+             std::string(host_file_name(failure.path)) + " belongs to " +
+             account_text(failure.owner) + ", and this run is " + account_text(failure.runner) +
+             "'s";
+    default:
+      return failure.reason.empty() ? std::string(error_reason(number)) : failure.reason;
+  }
+}
+
+// Whether the failure is that of a folder of the name, which it names in place of the file.
+bool names_a_folder(HostFailure::Kind kind) {
+  using Kind = HostFailure::Kind;
+  return kind == Kind::missing_folder || kind == Kind::not_a_folder || kind == Kind::missing_root ||
+         kind == Kind::broken_link || kind == Kind::unlisted_folder;
+}
+
 }  // namespace
 
 std::string_view error_reason(ErrorNumber number) {
@@ -95,25 +151,30 @@ std::string with_drive(std::string_view dos_name) {
 
 std::string channel_failure_text(std::string_view operation, std::string_view label,
                                  std::string_view dos_name, const HostFailure& failure,
-                                 ErrorNumber number) {
+                                 ErrorNumber number, HostKind host) {
   using Kind = HostFailure::Kind;
   const std::string file = with_drive(dos_name);
   // "cannot open the log C:\WC30\ACTIVITY.001", or without the file's name when what follows
   // names the folder at fault.
   std::string text = "cannot " + std::string(operation) + " ";
-  const bool names_folder = failure.kind != Kind::none && failure.kind != Kind::call_failed;
   if (label.empty()) {
     text += file;
   } else {
     text += label;
-    if (!names_folder) text += " " + file;
+    if (!names_a_folder(failure.kind)) text += " " + file;
   }
   switch (failure.kind) {
     case Kind::none:
       return text + ": " + std::string(error_reason(number));
     case Kind::call_failed:
-      return text + in_parentheses(failure.path) + ": " +
-             (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason);
+    case Kind::a_folder:
+    case Kind::read_only:
+    case Kind::locked:
+    case Kind::same_as_read:
+    case Kind::symbolic_link:
+    case Kind::hard_links:
+    case Kind::other_owner:
+      return text + in_parentheses(failure.path) + ": " + file_refusal(failure, number, host);
     case Kind::missing_folder:
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " does not exist" +
@@ -138,6 +199,18 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
              root_advice(failure.root_setting);
   }
   return text + ": " + std::string(error_reason(number));
+}
+
+RunError explained(RunError error, std::string_view operation, std::string_view label,
+                   std::string_view dos_name) {
+  if (!error.explanation.empty()) return error;
+  try {
+    error.explanation =
+        channel_failure_text(operation, label, dos_name, error.failure, error.number);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the words, the error stands with its number's own text.
+  }
+  return error;
 }
 
 std::string_view explanation_of(const RunError& error) {

@@ -29,13 +29,6 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        53,
        "cannot open the log C:\\WC30\\ACTIVITY.001 (/srv/bbs/c/WC30/ACTIVITY.001): No such file "
        "or directory"},
-      {"create",
-       "the report",
-       "\\WC30\\DISP\\HELLO9.BBS",
-       {Kind::call_failed, "", "/b/WC30/DISP/HELLO9.BBS", "it is read-only: no one may write it"},
-       75,
-       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): it is "
-       "read-only: no one may write it"},
       // No words from the host: the number's own; no path: no parentheses.
       {"read",
        "the log",
@@ -167,6 +160,67 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
               c.expected)
         << c.operation << " " << c.dos_name << ", error " << c.number;
   }
+}
+
+// Each refusal of a create has one wording for both hosts, but where the sysop's remedy is the
+// host's own.
+TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
+  const auto failure = [](Kind kind, const char* path) { return HostFailure{kind, "", path}; };
+  HostFailure same = failure(Kind::same_as_read, "/b/DISP/HELLO9.BBS");
+  same.other = "/b/ACTIVITY.001";
+  HostFailure owned = failure(Kind::other_owner, "/b/DISP/hello9.bbs");
+  owned.reason = "Permission denied";
+  owned.owner = {"root", 0};
+  owned.runner = {"", 1234};
+  HostFailure owned_unnamed = owned;
+  owned_unnamed.reason.clear();
+  struct Case {
+    HostFailure failure;
+    ErrorNumber number;
+    const char* posix;
+    const char* windows;  // nullptr: the same as on POSIX
+  };
+  const Case cases[] = {
+      {failure(Kind::a_folder, "/b/DISP/HELLO9.BBS"), 75, "it is a folder, not a file", nullptr},
+      {failure(Kind::read_only, "/b/DISP/HELLO9.BBS"), 75, "it is read-only: no one may write it",
+       "it has the read-only attribute: clear it with attrib -r"},
+      {failure(Kind::locked, "/b/DISP/HELLO9.BBS"), 51,
+       "it is locked: another program holds it, such as another run that is writing it", nullptr},
+      {same, 75, "it is the same file as /b/ACTIVITY.001, which is being read", nullptr},
+      {failure(Kind::symbolic_link, "/b/DISP/HELLO9.BBS"), 75,
+       "it is a symbolic link, which root does not write through", nullptr},
+      {failure(Kind::hard_links, "/b/DISP/HELLO9.BBS"), 75,
+       "it has more than one hard link, which root does not write through", nullptr},
+      // The file's own spelling, and an account the host has no name for by its number.
+      {owned, 75,
+       "Permission denied: hello9.bbs belongs to root, and this run is the account 1234's",
+       nullptr},
+      {owned_unnamed, 75,
+       "access is denied: hello9.bbs belongs to root, and this run is the account 1234's", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string start =
+        "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (" + c.failure.path + "): ";
+    for (const HostKind host : {HostKind::posix, HostKind::windows}) {
+      const char* words = host == HostKind::windows && c.windows != nullptr ? c.windows : c.posix;
+      EXPECT_EQ(channel_failure_text("create", "the report", "\\WC30\\DISP\\HELLO9.BBS", c.failure,
+                                     c.number, host),
+                start + words)
+          << "kind " << static_cast<int>(c.failure.kind) << " on host " << static_cast<int>(host);
+    }
+  }
+}
+
+// An error carries the host's facts until the file's channel words them, once.
+TEST(FailureText, AnErrorIsExplainedFromTheFactsItCarries) {
+  RunError error{51, 192, {}, HostFailure{Kind::locked, "", "/b/HELLO9.BBS"}};
+  const RunError worded = explained(error, "create", "the report", "\\HELLO9.BBS");
+  EXPECT_EQ(worded.explanation,
+            "cannot create the report C:\\HELLO9.BBS (/b/HELLO9.BBS): it is locked: another "
+            "program holds it, such as another run that is writing it");
+  EXPECT_EQ(worded.failure, error.failure);
+  // Already explained, it is left as it is.
+  EXPECT_EQ(explained(worded, "read", "the log", "\\X").explanation, worded.explanation);
 }
 
 // Each number's text as the sysop reads it, written out here rather than taken from the table,
