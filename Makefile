@@ -105,11 +105,11 @@ $(TSAN_BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(TSAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DACTREP_TSAN=ON -DACTREP_BUILD_BENCH=OFF
 
-# The tests that run threads (the scan in parts and whole runs) under ThreadSanitizer: any
-# data race fails the test that made it.
+# Every GoogleTest case (the label "unit") under ThreadSanitizer, so that a test that starts
+# threads is checked wherever it stands: any data race fails the test that made it.
 tsan: setup $(TSAN_BUILD)/CMakeCache.txt
 	cmake --build $(TSAN_BUILD) --target actrep_tests
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -L threads
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(TEST_JOBS) -L unit
 
 # A bounded fuzz of whole runs and of the scan's paths, half of FUZZ_SECONDS each, from the
 # seed corpus; what they find new goes to $(ASAN_BUILD)/fuzz-corpus and

@@ -88,6 +88,9 @@ TEST(Termination, WithoutADisplayBothLinesGoToTheErrorOutput) {
 // With no memory left at the end, the error output still gets both lines in one piece: a short
 // explanation whole, a long one cut short; the message is never lost.
 TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   for (const std::size_t length : {40, 5000}) {
     MemoryFiles files;
     ChannelTable channels(files);
@@ -123,6 +126,9 @@ TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
 // Cut short without memory, the explanation ends between two pieces of what it shows: never
 // within an escape, which would read as another, nor within a character of UTF-8.
 TEST(Termination, WithoutMemoryTheCutLeavesEscapesAndCharactersWhole) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   const auto told_without_memory = [](const std::string& explanation) {
     MemoryFiles files;
     ChannelTable channels(files);
