@@ -15,14 +15,24 @@ SimdLevel x86_64_simd_level(X86Processor& processor) {
   if ((features & kOsxsave) == 0 || (features & kAvx) == 0) return SimdLevel::sse2;
   // The registers' state that the operating system saves: SSE's and AVX's both.
   if ((processor.xgetbv() & 0x6) != 0x6) return SimdLevel::sse2;
-  constexpr std::uint32_t kAvx2 = 1u << 5;
-  return (processor.cpuid(7).ebx & kAvx2) != 0 ? SimdLevel::avx2 : SimdLevel::sse2;
+  // The AVX2 level's code is built for the bit instructions that came with AVX2 (BMI1, BMI2,
+  // LZCNT, POPCNT): a processor or a virtual machine that offers AVX2 without one of them runs
+  // the SSE2 level, rather than meet an instruction it does not know in the middle of a scan.
+  constexpr std::uint32_t kPopcnt = 1u << 23;
+  constexpr std::uint32_t kBmi1 = 1u << 3, kAvx2 = 1u << 5, kBmi2 = 1u << 8;
+  if ((features & kPopcnt) == 0) return SimdLevel::sse2;
+  const std::uint32_t extended = processor.cpuid(7).ebx;
+  if ((extended & (kAvx2 | kBmi1 | kBmi2)) != (kAvx2 | kBmi1 | kBmi2)) return SimdLevel::sse2;
+  constexpr std::uint32_t kExtendedLeaves = 0x80000000, kLzcntLeaf = 0x80000001;
+  constexpr std::uint32_t kLzcnt = 1u << 5;
+  if (processor.cpuid(kExtendedLeaves).eax < kLzcntLeaf) return SimdLevel::sse2;
+  return (processor.cpuid(kLzcntLeaf).ecx & kLzcnt) != 0 ? SimdLevel::avx2 : SimdLevel::sse2;
 }
 
 #if ACTREP_X86_64_SIMD
 namespace {
 
-// This processor, asked when the scan first needs its level, in three questions to the
+// This processor, asked when the scan first needs its level, in five questions to the
 // processor and one to its control register: the compiler's own check asks the processor a
 // dozen at every start of the program, each a trip out of a virtual machine, a tenth of a
 // millisecond in all where a daily log's run takes three.

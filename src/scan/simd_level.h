@@ -57,9 +57,10 @@ class X86Processor {
   ~X86Processor() = default;
 };
 
-// The level of an x86-64 processor from its answers: AVX2 where it has AVX and AVX2 and the
-// operating system keeps the wider registers across a switch of threads (it saves both SSE's
-// and AVX's state), SSE2 otherwise.
+// The level of an x86-64 processor from its answers: AVX2 where it has AVX, AVX2 and the bit
+// instructions that the AVX2 code uses (BMI1, BMI2, LZCNT, POPCNT), and the operating system
+// keeps the wider registers across a switch of threads (it saves both SSE's and AVX's state);
+// SSE2 otherwise.
 SimdLevel x86_64_simd_level(X86Processor& processor);
 
 }  // namespace actrep
