@@ -13,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "host/posix_retry.h"
@@ -67,6 +69,34 @@ int find_entry(const std::string& dir, const std::string& part, std::string* fou
     }
   }
   return any ? 0 : ENOENT;
+}
+
+// Where a name was not found at the host path `path` under `root`: the first folder on its
+// way that was taken among names differing from it only in case, and another of those names
+// beside it, so that the sysop learns which one was looked in. Nothing when there is none (or
+// a folder cannot be listed). Listing is left to this failing path: a run that finds its files
+// pays nothing for it.
+std::pair<std::string, std::string> case_twin(const std::string& root, const std::string& path) {
+  std::string dir = root;
+  std::size_t start = root.size();
+  while (start < path.size() && path[start] == '/') ++start;
+  for (std::size_t end; (end = path.find('/', start)) != std::string::npos; start = end + 1) {
+    const std::string name = path.substr(start, end - start);
+    std::string upper = name;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const std::unique_ptr<DIR, CloseDirectory> stream(::opendir(dir.c_str()));
+    if (stream == nullptr) return {};
+    while (const dirent* entry = ::readdir(stream.get())) {
+      const std::string_view other = entry->d_name;
+      if (other != name && same_but_case(other, upper)) {
+        return {join(dir, name), join(dir, other)};
+      }
+    }
+    dir = join(dir, name);
+  }
+  return {};
 }
 
 std::vector<std::string> split_dos_name(std::string_view dos_name) {
@@ -228,8 +258,10 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
   }
   if (err == ENOENT) {
     keep_failure(last_failure_, [&] {
-      return HostFailure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
-                         std::strerror(err)};
+      HostFailure failure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
+                          std::strerror(err)};
+      std::tie(failure.case_taken, failure.case_other) = case_twin(root_, failure.path);
+      return failure;
     });
     if (i == 0) note_root_setting();
     return path_not_found;
@@ -301,7 +333,15 @@ HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* hand
     std::string path;
     bool exists = false;
     if (HostStatus status = resolve(dos_name, &path, &exists); !status.ok()) return status;
-    if (!exists) return fail_call(ENOENT, FileDirection::reading, path);
+    if (!exists) {
+      const HostStatus status = fail_call(ENOENT, FileDirection::reading, path);
+      keep_failure(last_failure_, [&] {
+        HostFailure failure = last_failure_;
+        std::tie(failure.case_taken, failure.case_other) = case_twin(root_, path);
+        return failure;
+      });
+      return status;
+    }
     open_.reserve(open_.size() + 1);  // so that the handle is kept once it is open
     const int fd =
         retry_interrupted([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
