@@ -38,12 +38,11 @@ quartiles() {
 # The quartiles of an expression of the columns of the rounds in file $1.
 ratio_in() { awk "{print $2}" "$1" | quartiles; }
 
-# Runs the new build and the baseline of each compiler in turn on a drive, `rounds` rounds,
-# with the given settings (NAME=VALUE words); the rounds go to file $1, four columns (clang
-# new, clang baseline, gcc new, gcc baseline) or two.
+# Runs the new build and the baseline of each compiler in turn on the drive $3, $2 rounds,
+# with the NAME=VALUE words of $settings; the rounds go to file $1, four columns (clang new,
+# clang baseline, gcc new, gcc baseline) or two.
 compare_rounds() {
   out=$1 rounds=$2 drive=$3
-  shift 3
   set --
   for pair in $pairs; do
     rest=${pair#*:}
