@@ -86,7 +86,26 @@ struct HostFailure {
     missing_root,     // the host folder `path` that stands for the root of the drive is missing
     broken_link,      // the folder `folder` (host `path`) is a symbolic link that leads nowhere
     unlisted_folder,  // `folder` (host `path`) cannot be listed to find the name in any case
+    // `path` is a symbolic link of `owner`'s (the folder `folder` of the name, or, with `folder`
+    // empty, the file itself) that a run as root does not follow: anyone who may write where
+    // it lies could point root's writes, or its reads, at any file.
+    link_refused_as_root,
+    // `path` is a symbolic link of `owner`'s (named as for link_refused_as_root) in a folder
+    // that everyone may write, with the sticky bit, of `folder_owner`'s: a link there that
+    // neither the run's account nor the folder's owner made is not followed.
+    foreign_link,
+    // `path` is no file to read a log from but a `file_type` (a device or a socket), whose
+    // reading may never end.
+    not_a_file,
+    // The report that a run as root created at `path` could not be handed over to
+    // `folder_owner`, the account of its folder, for `reason`; the file was removed again.
+    handover_failed,
+    // The report's file system keeps no locks, and the lock file `path` that stands in for
+    // them could not be taken, for `reason`.
+    no_lock,
   };
+  // What a file is, where that is the fault.
+  enum class FileType : std::uint8_t { unknown, character_device, block_device, socket };
   Kind kind = Kind::none;
   std::string folder;  // the folder's DOS name, such as "\WC30" ("\" for the root)
   std::string path;    // the host path tried; empty when the host has none to show
@@ -94,6 +113,9 @@ struct HostFailure {
   // For a failure that a wrong root of the drive would explain (the root itself, or a folder
   // right under it, missing or a file): how the sysop chose the root.
   DriveRootSetting root_setting = {};
+  std::string owner = {};         // the account that owns the link at fault
+  std::string folder_owner = {};  // the account that owns the folder at fault
+  FileType file_type = FileType::unknown;
   friend bool operator==(const HostFailure&, const HostFailure&) = default;
 };
 

@@ -81,6 +81,26 @@ std::string root_advice(const DriveRootSetting& setting) {
   return ": check ACTREP_ROOT";
 }
 
+// Where a link is at fault: the folder of the name that it is, or the file itself.
+std::string link_named(const HostFailure& failure) {
+  if (failure.folder.empty()) return in_parentheses(failure.path) + ": it";
+  return ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path);
+}
+
+std::string_view file_type_text(HostFailure::FileType type) {
+  switch (type) {
+    case HostFailure::FileType::character_device:
+      return "a character device";
+    case HostFailure::FileType::block_device:
+      return "a block device";
+    case HostFailure::FileType::socket:
+      return "a socket";
+    case HostFailure::FileType::unknown:
+      break;
+  }
+  return "something other than a file";
+}
+
 }  // namespace
 
 std::string_view error_reason(ErrorNumber number) {
@@ -101,7 +121,20 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
   // "cannot open the log C:\WC30\ACTIVITY.001", or without the file's name when what follows
   // names the folder at fault.
   std::string text = "cannot " + std::string(operation) + " ";
-  const bool names_folder = failure.kind != Kind::none && failure.kind != Kind::call_failed;
+  bool names_folder = failure.kind != Kind::none && failure.kind != Kind::call_failed;
+  switch (failure.kind) {
+    case Kind::link_refused_as_root:
+    case Kind::foreign_link:
+      names_folder = !failure.folder.empty();  // else the link is the file itself
+      break;
+    case Kind::not_a_file:
+    case Kind::handover_failed:
+    case Kind::no_lock:
+      names_folder = false;
+      break;
+    default:
+      break;
+  }
   if (label.empty()) {
     text += file;
   } else {
@@ -136,6 +169,26 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
     case Kind::missing_root:
       return text + ": the root of drive C:" + in_parentheses(failure.path) + " does not exist" +
              root_advice(failure.root_setting);
+    case Kind::link_refused_as_root:
+      return text + link_named(failure) + " is a symbolic link of " + failure.owner +
+             "'s, which a run as root does not follow (whoever may write beside it could lead "
+             "root to any file): run actrep as the board's own account";
+    case Kind::foreign_link:
+      return text + link_named(failure) + " is a symbolic link of " + failure.owner +
+             "'s in a folder of " + failure.folder_owner +
+             "'s that everyone may write, and a link there that neither this run's account "
+             "nor the folder's owner made is not followed: remove the link";
+    case Kind::not_a_file:
+      return text + in_parentheses(failure.path) + ": it is " +
+             std::string(file_type_text(failure.file_type)) +
+             ", not a file, and could be read without end: the log must be a file (or a FIFO)";
+    case Kind::handover_failed:
+      return text + in_parentheses(failure.path) + ": a run as root could not give it to " +
+             failure.folder_owner + ", the owner of its folder (" + failure.reason +
+             "), so it was removed again: run actrep as the board's own account";
+    case Kind::no_lock:
+      return text + ": its disk keeps no locks, and the lock file " + failure.path +
+             " that stands in for them on this machine could not be taken: " + failure.reason;
   }
   return text + ": " + std::string(error_reason(number));
 }

@@ -95,6 +95,47 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        75,
        "cannot open the log: the folder C:\\WC30 (/x/WC30) cannot be listed, so no name in "
        "another case can be found in it: Permission denied"},
+      // Links that are not followed, named with their owners: a folder of the name, or the
+      // file itself.
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::link_refused_as_root, "\\WC30\\DISP", "/b/WC30/DISP", "", {}, "bbs"},
+       75,
+       "cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) is a symbolic link of "
+       "bbs's, which a run as root does not follow (whoever may write beside it could lead root "
+       "to any file): run actrep as the board's own account"},
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::foreign_link, "", "/b/WC30/DISP/HELLO9.BBS", "", {}, "eve", "bbs"},
+       75,
+       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): it is a "
+       "symbolic link of eve's in a folder of bbs's that everyone may write, and a link there "
+       "that neither this run's account nor the folder's owner made is not followed: remove the "
+       "link"},
+      {"open",
+       "the log",
+       "\\WC30\\ACTIVITY.001",
+       {Kind::not_a_file,
+        "",
+        "/b/WC30/ACTIVITY.001",
+        "",
+        {},
+        "",
+        "",
+        HostFailure::FileType::socket},
+       75,
+       "cannot open the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): it is a socket, not a "
+       "file, and could be read without end: the log must be a file (or a FIFO)"},
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::no_lock, "", "/run/lock/actrep-fe00-1a.lock", "Permission denied"},
+       51,
+       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: its disk keeps no locks, and the lock "
+       "file /run/lock/actrep-fe00-1a.lock that stands in for them on this machine could not be "
+       "taken: Permission denied"},
       // How the root was chosen, where a wrong root explains the failure.
       {"open",
        "the log",
