@@ -1,6 +1,6 @@
 @echo off
-rem actrep's nightly run on Windows, for the Task Scheduler (see the README):
-rem   schtasks /Create /SC DAILY /ST 23:55 /TN "actrep nightly" /TR "C:\actrep\actrep-nightly.cmd"
+rem actrep's nightly run on Windows, for the Task Scheduler: the README's "Every night on
+rem Windows" gives the schtasks command that schedules it.
 rem Set ACTREP_ROOT below to the folder of the board's drive C: (DOSBox's "mount c C:\DOSBox\C"),
 rem or to a share such as \\server\board\C, and save this file as UTF-8 (Notepad's default):
 rem cmd.exe reads each line in the console's code page, so the script switches it to UTF-8

@@ -39,10 +39,10 @@ for arg in --help -h --version -V; do
   [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
   case $arg in
   --help | -h)
-    head -n 1 "$scratch/out" | grep -qx 'usage: actrep \[--help | --version\]' ||
+    head -n 1 "$scratch/out" | grep -qx 'usage: actrep \[-h | --help | -V | --version\]' ||
       fail "first line: $(head -n 1 "$scratch/out")"
-    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" "man actrep"; do
-      grep -q "$word" "$scratch/out" || fail "the usage does not name $word"
+    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" "man actrep" "--version  show" "Report faults to"; do
+      grep -q -e "$word" "$scratch/out" || fail "the usage does not name $word"
     done
     ;;
   *) printf 'actrep %s\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")" ;;

@@ -298,11 +298,11 @@ for arg in --help -h '/?' '-?' --version -V; do
   [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
   case $arg in
   --help | -h | '/?' | '-?')
-    printf 'usage: actrep [--help | --version]\r\n' | cmp -s -n 36 - "$scratch/out" ||
+    printf 'usage: actrep [-h | --help | -V | --version]\r\n' | cmp -s -n 46 - "$scratch/out" ||
       fail "first line: $(head -n 1 "$scratch/out")"
     grep -qv "$(printf '\r')\$" "$scratch/out" && fail "a line without CR LF: $(cat "$scratch/out")"
-    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" README.md; do
-      grep -q "$word" "$scratch/out" || fail "the usage does not name $word"
+    for word in ACTREP_ROOT ACTIVITY.001 HELLO9.BBS "Exit status" README.md "/?             the same as --help" "Report faults to"; do
+      grep -q -e "$word" "$scratch/out" || fail "the usage does not name $word"
     done
     ;;
   *) printf 'actrep %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")" ;;

@@ -21,8 +21,25 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: actrep-view [--plain] [--bbs NAME] [--sysop NAME] FILE\n"
-    "       actrep-view --help | --version\n"
-    "FILE is a host path as it stands (no DOS name, no ACTREP_ROOT); - reads standard input.\n";
+    "       actrep-view {-h | --help | -V | --version}\n"
+    "FILE is a host path as it stands (no DOS name, no ACTREP_ROOT); - reads standard\n"
+    "input.\n";
+
+// --help: the usage, then the options and the exit statuses, within 80 columns.
+constexpr char kHelpRest[] =
+    "\n"
+    "Shows a display file of the board, such as the report HELLO9.BBS, as its callers\n"
+    "see it: its colour codes as terminal colours, its control bytes escaped.\n"
+    "\n"
+    "  --plain         plain text, without colours or clearing the screen (as when\n"
+    "                  standard output is no terminal or NO_COLOR is set)\n"
+    "  --bbs NAME      the board's name, shown for @BBS@\n"
+    "  --sysop NAME    the sysop's name, shown for @SYSOP@\n"
+    "  -h, --help      show this help\n"
+    "  -V, --version   show the version\n"
+    "\n"
+    "Exit status: 0 when the file was shown, 1 when it cannot be read or the output\n"
+    "cannot be written, 2 for a wrong command line.\n";
 
 // Exit statuses: 1 when the file cannot be read or the output cannot be written, 2 for a
 // command line that names no file or an unknown option.
@@ -86,7 +103,10 @@ int main(int argc, char** argv) {
       if (i + 1 == argc) return usage_error("a name must follow ", arg);
       (arg == "--bbs" ? settings.bbs_name : settings.sysop_name) = argv[++i];
     } else if (arg == "--help" || arg == "-h") {
-      return std::fputs(kUsage, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : kFailure;
+      return std::fputs(kUsage, stdout) >= 0 && std::fputs(kHelpRest, stdout) >= 0 &&
+                     std::fflush(stdout) == 0
+                 ? 0
+                 : kFailure;
     } else if (arg == "--version" || arg == "-V") {
       return std::printf("actrep-view %s\n", actrep::kVersion) > 0 && std::fflush(stdout) == 0
                  ? 0
