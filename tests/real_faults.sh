@@ -642,7 +642,7 @@ two-runs | two-runs-without-file-locks | wrapper-lock)
   rm -r "$drive_b/WC30/DISP"
   ln -s "$drive_a/WC30/DISP" "$drive_b/WC30/DISP"
   unprivileged_account=$(unprivileged id -un)
-  chown "$unprivileged_account" "$drive_a/WC30/DISP" "$drive_b/WC30" "$drive_b"
+  chown "$unprivileged_account" "$drive_a/WC30/DISP"
   log=$source_dir/examples/drive/WC30/ACTIVITY.001
   run_b() {
     (cd "$scratch" && unprivileged env ACTREP_ROOT=$drive_b $preload setsid -w "$actrep" \
