@@ -6,16 +6,14 @@
 
 #include <string_view>
 
-#include "scan/log_scan.h"
-
 namespace actrep {
 
 // Runs actrep on the drive that the environment names, with the display the process was
-// started from (or none), and returns its exit status. Called after prepare_process(); memory
-// that runs out before the run begins is thrown as std::bad_alloc. The scan is the program's
-// own; the benchmarks' item-by-item build passes ScanKind::by_items. `first_argument`, which
-// the program does not take, only helps explain a drive that was not found.
-int run_on_host(ScanKind scan = ScanKind::in_stretches, std::string_view first_argument = {});
+// started from (or none), and returns its exit status: this host's objects, each built once,
+// handed to run_program (report/program_run.h). Called after prepare_process(); memory that
+// runs out before the run begins is thrown as std::bad_alloc. `first_argument`, which the
+// program does not take, only helps explain a drive that was not found.
+int compose_and_run(std::string_view first_argument = {});
 
 }  // namespace actrep
 

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
       const bool written = std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
       return std::fflush(stdout) == 0 && written ? 0 : actrep::kAnswerNotWritten;
     }
-    return actrep::run_on_host(actrep::ScanKind::in_stretches, argc > 1 ? argv[1] : "");
+    return actrep::compose_and_run(argc > 1 ? argv[1] : "");
   } catch (const std::bad_alloc&) {
     // Memory ran out before the run began (the run itself ends every memory failure as a
     // run-time error): the program cannot start.

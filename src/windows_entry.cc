@@ -1,5 +1,3 @@
-#include <windows.h>
-
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -15,18 +13,18 @@
 
 namespace actrep {
 
-int run_on_host(ScanKind scan, std::string_view first_argument) {
+int compose_and_run(std::string_view first_argument) {
   WindowsFiles files(drive_root(), drive_root_setting(first_argument));
   const std::unique_ptr<WindowsConsole> console = WindowsConsole::open_process_console();
   const std::vector<std::string_view> environment = environment_entries();
   const std::unique_ptr<HostThreads> threads = make_host_threads();
-  return actrep_main({
+  return run_program({
       .files = files,
       .display = console.get(),
       .environment = environment,
       .errors_without_display = write_error_output,
       .processors = usable_processors(),
-      .scan = {.kind = scan, .host_threads = threads.get()},
+      .threads = threads.get(),
   });
 }
 

@@ -651,7 +651,7 @@ two-runs | two-runs-without-file-locks | wrapper-lock)
   }
   locked_error() {
     expect_error "Error 51  at pgm-ctr: 192 " \
-      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($1): another program is writing it (it is locked)"
+      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($1): it is locked: another program holds it, such as another run that is writing it"
   }
   for ending in continued killed; do
     case_name="$mode, the first $ending"

@@ -200,7 +200,7 @@ run
 release
 expect_status 51
 expect_windows_error "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is locked: another program holds it, such as another run that is writing it"
 [ "$(cat "$drive/WC30/DISP/HELLO9.BBS")" = "shown to a caller" ] || fail "held report changed"
 
 # A second run while the first writes the report: the first holds it for writing with
@@ -216,7 +216,7 @@ cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/part-written" || fail "the second
 release
 expect_status 51
 expect_windows_error "Error 51  at pgm-ctr: 192 " \
-  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
+  "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is locked: another program holds it, such as another run that is writing it"
 
 case_name="sharing violation: the log held open without sharing"
 new_drive "$scratch/shared-log"
@@ -263,7 +263,7 @@ else
   run
   expect_status 51
   expect_windows_error "Error 51  at pgm-ctr: 192 " \
-    "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): another program has it open, such as another run that is writing it"
+    "actrep: cannot create the report $dos_report ($(windows_path "$drive")\\WC30\\DISP\\HELLO9.BBS): it is locked: another program holds it, such as another run that is writing it"
   [ -s "$drive/WC30/DISP/HELLO9.BBS" ] && fail "the second run changed the report"
   kill -CONT "$first"
   wait "$first"

@@ -2,12 +2,13 @@
 //
 // Every open, create, read, write and close of the program passes through this one
 // interface (a scan on several threads reads at positions of its own, with read_at, and may
-// call it from several threads at once), so that the real file system (posix_files.h) and an
-// in-memory one for the tests (testing/memory_files.h) can stand behind it, and so that a test
-// can make any single call fail. An implementation never throws: it reports how the call went
-// as a HostStatus, which the support turns into an error number (system_call.h), and keeps what
-// it knows of a failure for last_failure() (of a positioned read, in the caller's own record),
-// which the support puts in words for the sysop.
+// call it from several threads at once), so that the real file system (posix_files.h,
+// windows_files.h) and an in-memory one for the tests (testing/memory_files.h) can stand behind
+// it, and so that a test can make any single call fail. An implementation never throws: it
+// reports how the call went as a HostStatus, which the support turns into an error number
+// (system_call.h), and says what it knows of a failure as facts (HostFailure), never as
+// sentences: the support puts them in words for the sysop (support/failure_text.h), the same
+// words for every host.
 #ifndef ACTREP_HOST_HOST_FILES_H_
 #define ACTREP_HOST_HOST_FILES_H_
 
@@ -16,6 +17,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace actrep {
 
@@ -44,8 +46,9 @@ inline constexpr std::uint8_t kTooManyOpenFiles = 4;
 inline constexpr std::uint8_t kAccessDenied = 5;
 inline constexpr std::uint8_t kInvalidHandle = 6;
 inline constexpr std::uint8_t kInsufficientMemory = 8;
-inline constexpr std::uint8_t kGeneralFailure = 31;  // beyond the classic codes
-inline constexpr std::uint8_t kSharingViolation = 32;
+inline constexpr std::uint8_t kGeneralFailure = 31;    // beyond the classic codes
+inline constexpr std::uint8_t kSharingViolation = 32;  // held by another without sharing
+inline constexpr std::uint8_t kLockViolation = 33;     // locked by another
 }  // namespace dos_code
 
 // DOS critical-error codes that the hosts report.
@@ -75,24 +78,48 @@ struct DriveRootSetting {
   friend bool operator==(const DriveRootSetting&, const DriveRootSetting&) = default;
 };
 
-// What the host knows of its last call that failed (or, for a write, took fewer bytes than it
-// was given), in words for the sysop: the error exit shows it below the error message.
+// Which host a failure comes from, where the sysop's remedy differs between them (the
+// read-only attribute that `attrib -r` clears, or the write bits of `chmod`).
+enum class HostKind : std::uint8_t { posix, windows };
+#ifdef _WIN32
+inline constexpr HostKind kThisHost = HostKind::windows;
+#else
+inline constexpr HostKind kThisHost = HostKind::posix;
+#endif
+
+// An account of the host: its name, or only its number where the host knows no name for it.
+struct HostAccount {
+  std::string name;  // empty: the host knows no name
+  std::uint32_t id = 0;
+  friend bool operator==(const HostAccount&, const HostAccount&) = default;
+};
+
+// What the host knows of a call that failed (or, for a write, took fewer bytes than it was
+// given), as facts: the error exit puts them in words below the error message. Of the texts,
+// only `reason` is the host's own words; the rest are names and paths.
 struct HostFailure {
   enum class Kind : std::uint8_t {
     none,             // the host knows nothing more than the status it returned
-    call_failed,      // the call itself failed: `path` is the host file, `reason` why
+    call_failed,      // the call on `path` failed for `reason` (empty: the error's own text)
     missing_folder,   // the folder `folder` of the name does not exist (`path` was tried)
     not_a_folder,     // `folder` (host `path`) is a file where the name needs a folder
     missing_root,     // the host folder `path` that stands for the root of the drive is missing
     broken_link,      // the folder `folder` (host `path`) is a symbolic link that leads nowhere
     unlisted_folder,  // `folder` (host `path`) cannot be listed to find the name in any case
-    // `path` is a symbolic link of `owner`'s (the folder `folder` of the name, or, with `folder`
-    // empty, the file itself) that a run as root does not follow: anyone who may write where
-    // it lies could point root's writes, or its reads, at any file.
-    link_refused_as_root,
-    // `path` is a symbolic link of `owner`'s (named as for link_refused_as_root) in a folder
-    // that everyone may write, with the sticky bit, of `folder_owner`'s: a link there that
-    // neither the run's account nor the folder's owner made is not followed.
+    a_folder,         // the file `path` is a folder
+    read_only,        // the file `path` may be written by no one (no write bit, or the attribute)
+    locked,           // another program holds the file `path`, such as a run that writes it
+    same_as_read,     // the file `path` is the file `other`, which is open for reading
+    // Run as root: `path` is a symbolic link of `owner`'s (the folder `folder` of the name, or,
+    // with `folder` empty, the file itself), which root does not follow: anyone who may write
+    // where it lies could point root's writes, or its reads, at any file.
+    symbolic_link,
+    hard_links,   // run as root: the file `path` has more than one hard link
+    other_owner,  // the call on `path` was refused for `reason`; `owner` owns the file, and
+                  // the run is `runner`'s
+    // `path` is a symbolic link of `owner`'s (named as for symbolic_link) in a folder of
+    // `folder_owner`'s that everyone may write, with the sticky bit: a link there that neither
+    // the run's account nor the folder's owner made is not followed.
     foreign_link,
     // `path` is no file to read a log from but a `file_type` (a device or a socket), whose
     // reading may never end.
@@ -106,6 +133,15 @@ struct HostFailure {
   };
   // What a file is, where that is the fault.
   enum class FileType : std::uint8_t { unknown, character_device, block_device, socket };
+  HostFailure() = default;
+  HostFailure(Kind kind, std::string folder, std::string path, std::string reason = {},
+              DriveRootSetting root_setting = {})
+      : kind(kind),
+        folder(std::move(folder)),
+        path(std::move(path)),
+        reason(std::move(reason)),
+        root_setting(std::move(root_setting)) {}
+
   Kind kind = Kind::none;
   std::string folder;  // the folder's DOS name, such as "\WC30" ("\" for the root)
   std::string path;    // the host path tried; empty when the host has none to show
@@ -113,9 +149,11 @@ struct HostFailure {
   // For a failure that a wrong root of the drive would explain (the root itself, or a folder
   // right under it, missing or a file): how the sysop chose the root.
   DriveRootSetting root_setting = {};
-  std::string owner = {};         // the account that owns the link at fault
-  std::string folder_owner = {};  // the account that owns the folder at fault
-  FileType file_type = FileType::unknown;
+  std::string other;         // same_as_read: the host path of the file open for reading
+  HostAccount owner;         // other_owner: whose the file is; a link's: whose the link is
+  HostAccount runner;        // other_owner: whose the run is
+  HostAccount folder_owner;  // foreign_link, handover_failed: whose the folder is
+  FileType file_type = FileType::unknown;  // not_a_file: what the file is
   friend bool operator==(const HostFailure&, const HostFailure&) = default;
 };
 
@@ -156,9 +194,38 @@ class HostFiles {
   virtual ~HostFiles() = default;
 
   // Opens the existing file `dos_name` for reading only. `dos_name` is an upper-cased DOS
-  // path such as "\WC30\ACTIVITY.001", taken from the root of the drive.
+  // path such as "\WC30\ACTIVITY.001", taken from the root of the drive. A folder of that
+  // name is refused with access denied (a_folder), and so, on POSIX, is a device or a socket
+  // (not_a_file), whose reading may never end.
   virtual HostStatus open_existing(std::string_view dos_name, HostHandle* handle) = 0;
-  // Creates `dos_name` empty for writing, emptying a file of that name that exists.
+  // Creates `dos_name` empty for writing, or empties the file of that name that exists. What
+  // every host keeps to:
+  // - Each folder of the name must exist: a missing one, or one that is a file, is path not
+  //   found (missing_folder, not_a_folder, or missing_root for the drive's root itself).
+  // - An existing file is emptied only once every check below has passed and the handle is
+  //   open: a create that fails leaves the file's bytes as they were.
+  // - A folder of that name is access denied (a_folder); so is a file that no one may write
+  //   (read_only: no write bit, or the read-only attribute), also for root or an administrator.
+  // - A file that is open for reading through the same HostFiles, under this name or another
+  //   (a link to the log), is access denied (same_as_read).
+  // - The file is locked from before it is emptied until its handle is closed: a second create
+  //   while the first handle is open is a lock or sharing violation (locked; DOS error 33 or
+  //   32) and changes nothing; so is a file that another program holds open without letting
+  //   others write it, where the host keeps such modes (Windows). The lock is the open file's,
+  //   so a run that dies drops it. Where the file system keeps no locks (some network ones),
+  //   the POSIX host locks a lock file on this machine in its place, or refuses the create
+  //   (no_lock): the file is never written unlocked.
+  // - A host may refuse more, where writing would reach another file than the one named: the
+  //   POSIX host run as root refuses a symbolic link anywhere below the root (symbolic_link)
+  //   and a file with several hard links (hard_links); run as another account, a link of a
+  //   third account in a folder that everyone may write (foreign_link); and it says whose a
+  //   file is that the run may not write (other_owner). The same refusals hold for
+  //   open_existing.
+  // - Any other failure is call_failed, with the host path and the host's own reason.
+  // - A file that the create makes has its owner's write permission, whatever the host's
+  //   defaults, and its name as given, in capitals; an existing one keeps its own spelling.
+  //   Made by the POSIX host run as root, it takes the owner and group of its folder, or is
+  //   removed again where that fails (handover_failed).
   virtual HostStatus create(std::string_view dos_name, HostHandle* handle) = 0;
   // Reads up to `size` bytes; `*got` is 0 at the end of the file.
   virtual HostStatus read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) = 0;
@@ -168,9 +235,9 @@ class HostFiles {
                            std::size_t* put) = 0;
   // Closes the handle. It is given up even when the close reports a failure.
   virtual HostStatus close(HostHandle handle) = 0;
-  // Reads up to size bytes at offset without moving the handle's position; *got is 0 at or past the
-  // end. Several threads call it at once: what the host knows of a failure goes to `failure`,
-  // the caller's own record, and last_failure() is left as it was.
+  // Reads up to size bytes at offset without moving the handle's position; *got is 0 at or past
+  // the end. Several threads call it at once: what the host knows of a failure goes to
+  // `failure`, the caller's own record, and last_failure() is left as it was.
   virtual HostStatus read_at(HostHandle handle, std::uint64_t offset, char* buffer,
                              std::size_t size, std::size_t* got, HostFailure& failure) = 0;
   // The file's size now.

@@ -146,8 +146,8 @@ std::string dos_folder(const std::vector<std::string>& parts, std::size_t count)
   return folder;
 }
 
-// The name of the account `uid`, or its number where the host knows no name for it.
-std::string account_name(uid_t uid) {
+// The account `uid`, with its name where the host knows one.
+HostAccount account(uid_t uid) {
   std::vector<char> buffer(1024);
   passwd entry;
   passwd* found = nullptr;
@@ -155,7 +155,7 @@ std::string account_name(uid_t uid) {
          buffer.size() < (1u << 20)) {
     buffer.resize(buffer.size() * 2);
   }
-  return found != nullptr ? std::string(found->pw_name) : "the account " + std::to_string(uid);
+  return {found != nullptr ? std::string(found->pw_name) : std::string(), uid};
 }
 
 // Whether a file of `mode` is one a log may be read from: a regular file, or a FIFO that
@@ -284,7 +284,7 @@ PosixFiles::PosixFiles(std::string root, DriveRootSetting setting)
   }
 }
 
-void PosixFiles::note_root_setting() const {
+void PosixFiles::note_root_setting() {
   keep_failure(last_failure_, [&] {
     HostFailure noted = last_failure_;
     noted.root_setting = root_setting_;
@@ -299,22 +299,20 @@ std::string_view PosixFiles::path_of(HostHandle handle) const {
   return {};
 }
 
-HostStatus PosixFiles::fail_call(int err, FileDirection direction, std::string_view path) const {
+HostStatus PosixFiles::fail_call(int err, FileDirection direction, std::string_view path) {
   keep_failure(last_failure_, [&] {
     return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), std::strerror(err)};
   });
   return status_for_errno(err, direction);
 }
 
-HostStatus PosixFiles::refuse(HostStatus status, std::string_view path, const char* reason) const {
-  keep_failure(last_failure_, [&] {
-    return HostFailure{HostFailure::Kind::call_failed, {}, std::string(path), reason};
-  });
+HostStatus PosixFiles::refuse(HostStatus status, HostFailure::Kind kind, std::string_view path) {
+  keep_failure(last_failure_, [&] { return HostFailure{kind, {}, std::string(path)}; });
   return status;
 }
 
 HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
-                                   const std::string& dir) const {
+                                   const std::string& dir) {
   using Kind = HostFailure::Kind;
   const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
   if (i == 0 && (err == ENOENT || err == ENOTDIR)) {
@@ -347,12 +345,12 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
   return fail_call(err, FileDirection::reading, join(dir, parts[i]));
 }
 
-HostStatus PosixFiles::refuse(HostStatus status, HostFailure failure) const {
+HostStatus PosixFiles::refuse(HostStatus status, HostFailure failure) {
   keep_failure(last_failure_, [&] { return std::move(failure); });
   return status;
 }
 
-HostStatus PosixFiles::fail_root(int err) const {
+HostStatus PosixFiles::fail_root(int err) {
   using Kind = HostFailure::Kind;
   if (err == ENOENT || err == ENOTDIR) {
     struct stat st;
@@ -373,27 +371,27 @@ HostStatus PosixFiles::fail_root(int err) const {
 }
 
 bool PosixFiles::may_follow(const Found& found, const std::string& path, const struct stat& link,
-                            std::string dos_link, HostStatus* refusal) const {
+                            std::string dos_link, HostStatus* refusal) {
   using Kind = HostFailure::Kind;
   const uid_t me = ::geteuid();
   const mode_t folder = found.folder_status.st_mode;
   const bool shared = (folder & S_ISVTX) != 0 && (folder & S_IWOTH) != 0;
   Kind kind;
   if (me == 0) {
-    kind = Kind::link_refused_as_root;
+    kind = Kind::symbolic_link;
   } else if (shared && link.st_uid != me && link.st_uid != found.folder_status.st_uid) {
     kind = Kind::foreign_link;
   } else {
     return true;
   }
   HostFailure failure{kind, std::move(dos_link), path, {}};
-  failure.owner = account_name(link.st_uid);
-  if (kind == Kind::foreign_link) failure.folder_owner = account_name(found.folder_status.st_uid);
+  failure.owner = account(link.st_uid);
+  if (kind == Kind::foreign_link) failure.folder_owner = account(found.folder_status.st_uid);
   *refusal = refuse(HostStatus::dos(dos_code::kAccessDenied), std::move(failure));
   return false;
 }
 
-HostStatus PosixFiles::resolve(std::string_view dos_name, Found* found) const {
+HostStatus PosixFiles::resolve(std::string_view dos_name, Found* found) {
   using Kind = HostFailure::Kind;
   std::vector<std::string> parts = split_dos_name(dos_name);
   // "." and ".." are taken as DOS takes them, by name; the root has no parent.
@@ -527,8 +525,10 @@ HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* hand
       if (!known || S_ISDIR(st.st_mode)) {
         // A directory is no file to read (nor one that cannot be told from one): DOS denies
         // access to it.
-        return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), found.path,
-                                     known ? "it is a folder, not a file" : std::strerror(errno)));
+        const int err = errno;
+        return close_with(fd, known ? refuse(HostStatus::dos(dos_code::kAccessDenied),
+                                             HostFailure::Kind::a_folder, found.path)
+                                    : fail_call(err, FileDirection::reading, found.path));
       }
       if (!log_may_be(st.st_mode)) return close_with(fd, not_a_file(st.st_mode));
       open_.push_back({fd, true, std::move(found.path)});
@@ -550,12 +550,11 @@ const PosixFiles::OpenFile* PosixFiles::file_open_for_reading(const struct stat&
 }
 
 HostStatus PosixFiles::lock_report(int fd, const struct stat& file, const std::string& path,
-                                   int* lock_file) const {
+                                   int* lock_file) {
   *lock_file = -1;
   const auto locked = [&] {
     // Another run writes the report now: this one changes nothing of it.
-    return refuse(HostStatus::dos(dos_code::kSharingViolation), path,
-                  "another program is writing it (it is locked)");
+    return refuse(HostStatus::dos(dos_code::kLockViolation), HostFailure::Kind::locked, path);
   };
   int err = lock_for_writing(fd);
   if (err == 0) return HostStatus::success();
@@ -578,7 +577,7 @@ HostStatus PosixFiles::lock_report(int fd, const struct stat& file, const std::s
     ::close(lock);
     if (held_by_another(err)) return locked();
   }
-  return refuse(HostStatus::dos(dos_code::kSharingViolation),
+  return refuse(HostStatus::dos(dos_code::kLockViolation),
                 HostFailure{HostFailure::Kind::no_lock, {}, lock_path, std::strerror(err)});
 }
 
@@ -610,12 +609,12 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
           // A directory of that name, or a file that nobody may write, is read-only in the DOS
           // sense: the create is refused and the file keeps its content, also for root.
           if (S_ISDIR(st.st_mode)) {
-            return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                          "it is a folder, not a file");
+            return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::a_folder,
+                          path);
           }
           if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-            return refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                          "it is read-only: no one may write it");
+            return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::read_only,
+                          path);
           }
         }
       }
@@ -637,10 +636,10 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
           st.st_uid != ::geteuid()) {
         // Most often a report that a run by hand as another account (root) left behind: say
         // whose it is, so that the sysop knows whose it must become.
-        const std::string reason = std::string(std::strerror(err)) + ": " + found.name +
-                                   " belongs to " + account_name(st.st_uid) + ", and this run is " +
-                                   account_name(::geteuid()) + "'s";
-        return refuse(status_for_errno(err, FileDirection::writing), path, reason.c_str());
+        HostFailure failure{HostFailure::Kind::other_owner, {}, path, std::strerror(err)};
+        failure.owner = account(st.st_uid);
+        failure.runner = account(::geteuid());
+        return refuse(status_for_errno(err, FileDirection::writing), std::move(failure));
       }
       const HostStatus status = fail_call(err, FileDirection::writing, path);
       return err == ENOENT ? HostStatus::dos(dos_code::kPathNotFound) : status;
@@ -653,18 +652,16 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
     // Root may write anywhere, so whoever may write in the file's folder could make a hard
     // link there lead root's writes to any file.
     if (as_root && st.st_nlink > 1) {
-      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied), path,
-                                   "it has more than one hard link, which root does not write "
-                                   "through"));
+      return close_with(fd, refuse(HostStatus::dos(dos_code::kAccessDenied),
+                                   HostFailure::Kind::hard_links, path));
     }
     // A file that is open for reading, such as the log behind a link, is not emptied: DOS
     // denies access to it.
     if (const OpenFile* being_read = file_open_for_reading(st)) {
       keep_failure(last_failure_, [&] {
-        return HostFailure{HostFailure::Kind::call_failed,
-                           {},
-                           path,
-                           "it is the same file as " + being_read->path + ", which is being read"};
+        HostFailure failure{HostFailure::Kind::same_as_read, {}, path};
+        failure.other = being_read->path;
+        return failure;
       });
       return close_with(fd, HostStatus::dos(dos_code::kAccessDenied));
     }
@@ -690,7 +687,7 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
         ::unlinkat(folder, name, 0);
       }
       HostFailure failure{HostFailure::Kind::handover_failed, {}, path, std::strerror(err)};
-      failure.folder_owner = account_name(owner.st_uid);
+      failure.folder_owner = account(owner.st_uid);
       return give_up(refuse(status_for_errno(err, FileDirection::writing), std::move(failure)));
     }
     if (created && (st.st_mode & S_IWUSR) == 0) {
@@ -743,8 +740,13 @@ HostStatus PosixFiles::write(HostHandle handle, const char* data, std::size_t si
   }
   *put = done;
   if (done < size) {
-    refuse(HostStatus::success(), path_of(handle),
-           full == ENOSPC ? "the disk is full" : std::strerror(full));
+    // A full disk needs no words of the host's: the error of a short write says it.
+    keep_failure(last_failure_, [&] {
+      return HostFailure{HostFailure::Kind::call_failed,
+                         {},
+                         std::string(path_of(handle)),
+                         full == ENOSPC ? std::string() : std::strerror(full)};
+    });
   }
   return HostStatus::success();
 }

@@ -26,9 +26,11 @@
 // root, it is handed over to the owner and group of its folder, or removed again where that
 // fails. The file is locked for writing before it is emptied (lock_for_writing below).
 //
-// What went wrong in a failed call is kept for last_failure(): the host path that was tried and
-// the host's reason, or the folder of the name at fault (missing, a file, a link that leads
-// nowhere or that is not followed, or the root itself missing).
+// What went wrong in a failed call is kept for last_failure(), as facts: the host path that was
+// tried and the host's reason, the refusal and what it rests on (a folder, read-only, locked,
+// the file being read, a link that is not followed, a device, the file's owner, a hand-over
+// or a lock that failed), or the folder of the name at fault (missing, a file, a link that
+// leads nowhere, or the root itself missing).
 #ifndef ACTREP_HOST_POSIX_FILES_H_
 #define ACTREP_HOST_POSIX_FILES_H_
 
@@ -83,16 +85,15 @@ class PosixFiles final : public HostFiles {
   // Finds the file that `dos_name` names: its folders found without regard to case (they must
   // exist) and opened one by one, and its last part the existing entry that matches, or the
   // name as given when none does.
-  HostStatus resolve(std::string_view dos_name, Found* found) const;
+  HostStatus resolve(std::string_view dos_name, Found* found);
   // Whether the entry `name` of `found`'s folder, a symbolic link whose own status is `link`,
   // may be followed; when not, the refusal is kept (`dos_link` names the link, empty for the
   // file itself) and its status returned in `*refusal`.
   bool may_follow(const Found& found, const std::string& name, const struct stat& link,
-                  std::string dos_link, HostStatus* refusal) const;
+                  std::string dos_link, HostStatus* refusal);
   // Locks the report open at `fd` (lock_for_writing), with a lock file where its file system
   // keeps no locks; `*lock_file` is then the lock file's descriptor.
-  HostStatus lock_report(int fd, const struct stat& file, const std::string& path,
-                         int* lock_file) const;
+  HostStatus lock_report(int fd, const struct stat& file, const std::string& path, int* lock_file);
 
   // The file open for reading that `file` is, or none.
   const OpenFile* file_open_for_reading(const struct stat& file) const;
@@ -100,25 +101,26 @@ class PosixFiles final : public HostFiles {
   std::string_view path_of(HostHandle handle) const;
   // The failure of a call on the host file `path` with `err`, in DOS terms, kept for
   // last_failure().
-  HostStatus fail_call(int err, FileDirection direction, std::string_view path) const;
-  // A call that the host refuses for a reason of its own: `status`, and `reason` kept.
-  HostStatus refuse(HostStatus status, std::string_view path, const char* reason) const;
+  HostStatus fail_call(int err, FileDirection direction, std::string_view path);
+  // A call on `path` that the host refuses for a reason of its own: `status`, and the refusal's
+  // `kind` kept.
+  HostStatus refuse(HostStatus status, HostFailure::Kind kind, std::string_view path);
   // A refusal that `failure` tells: `status`, and `failure` kept.
-  HostStatus refuse(HostStatus status, HostFailure failure) const;
+  HostStatus refuse(HostStatus status, HostFailure failure);
   // Why `parts[i]` could not be looked up in the host folder `dir`, which the parts before it
   // name.
   HostStatus fail_lookup(int err, const std::vector<std::string>& parts, std::size_t i,
-                         const std::string& dir) const;
+                         const std::string& dir);
   // Why the root itself could not be opened, with `err`.
-  HostStatus fail_root(int err) const;
+  HostStatus fail_root(int err);
 
   // Tells, in a failure that a wrong root would explain, how the root was chosen.
-  void note_root_setting() const;
+  void note_root_setting();
 
   std::string root_;
   DriveRootSetting root_setting_;
   std::vector<OpenFile> open_;  // the handles open, each with its host path
-  mutable HostFailure last_failure_;
+  HostFailure last_failure_;
 };
 
 }  // namespace actrep

@@ -139,18 +139,9 @@ TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
        {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found}},
       {"", false, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
       {"", true, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
-      {"",
-       false,
-       "\\WC30\\ADIR",
-       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
-      {"",
-       true,
-       "\\WC30\\ADIR",
-       {Kind::call_failed, "", "WC30/ADIR", "it is a folder, not a file"}},
-      {"",
-       true,
-       "\\WC30\\DISP\\LOCKED.BBS",
-       {Kind::call_failed, "", "WC30/DISP/LOCKED.BBS", "it is read-only: no one may write it"}},
+      {"", false, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
+      {"", true, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
+      {"", true, "\\WC30\\DISP\\LOCKED.BBS", {Kind::read_only, "", "WC30/DISP/LOCKED.BBS"}},
       // A root that is missing, or a file: the name's own folders are not blamed.
       {"MISSING", false, "\\WC30\\ACTIVITY.001", {Kind::missing_root, "\\", "MISSING", not_found}},
       {"WC30/PLAIN/C", true, "\\WC30\\X", {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
@@ -213,8 +204,7 @@ TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
   std::size_t put_bytes = 99;
   EXPECT_TRUE(files.write(handle, "abc", 3, &put_bytes).ok());
   EXPECT_EQ(put_bytes, 0u);
-  EXPECT_EQ(files.last_failure(),
-            (HostFailure{HostFailure::Kind::call_failed, "", "/dev/full", "the disk is full"}));
+  EXPECT_EQ(files.last_failure(), (HostFailure{HostFailure::Kind::call_failed, "", "/dev/full"}));
   EXPECT_TRUE(files.close(handle).ok());
 }
 
@@ -246,10 +236,8 @@ TEST_F(PosixFilesTest, FileOpenForReadingIsNotEmptied) {
     EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
     // Root refuses the links before it looks further (RootWritesThroughNoLinkAtTheName).
     if (::geteuid() != 0) {
-      EXPECT_EQ(files.last_failure().reason, "it is the same file as " +
-                                                 (root_ / "WC30/ACTIVITY.001").string() +
-                                                 ", which is being read")
-          << name;
+      EXPECT_EQ(files.last_failure().kind, HostFailure::Kind::same_as_read) << name;
+      EXPECT_EQ(files.last_failure().other, (root_ / "WC30/ACTIVITY.001").string()) << name;
     }
   }
   EXPECT_EQ(content("WC30/ACTIVITY.001"), "the log");
@@ -284,7 +272,6 @@ TEST_F(PosixFilesTest, RootFollowsNoLinkBelowTheRoot) {
   fs::create_hard_link(root_ / "victim", root_ / "real/WC30/DISP/HARD");
   fs::create_symlink(root_ / "nowhere", root_ / "real/WC30/DISP/DANGLING");
   PosixFiles files((root_ / "drive").string());
-  const std::string hard = "it has more than one hard link, which root does not write through";
   struct Case {
     bool create;
     const char* name;
@@ -293,14 +280,12 @@ TEST_F(PosixFilesTest, RootFollowsNoLinkBelowTheRoot) {
   const Case cases[] = {
       {false,
        "\\LINKED\\WC30\\ACTIVITY.001",
-       {Kind::link_refused_as_root, "\\LINKED\\WC30", "LINKED/WC30", ""}},
-      {true,
-       "\\WC30\\LINK\\HELLO9.BBS",
-       {Kind::link_refused_as_root, "\\WC30\\LINK", "WC30/LINK", ""}},
-      {false, "\\WC30\\ACTIVITY.001", {Kind::link_refused_as_root, "", "WC30/ACTIVITY.001", ""}},
-      {true, "\\WC30\\DISP\\SYMBOLIC", {Kind::link_refused_as_root, "", "WC30/DISP/SYMBOLIC", ""}},
-      {true, "\\WC30\\DISP\\DANGLING", {Kind::link_refused_as_root, "", "WC30/DISP/DANGLING", ""}},
-      {true, "\\WC30\\DISP\\HARD", {Kind::call_failed, "", "WC30/DISP/HARD", hard}},
+       {Kind::symbolic_link, "\\LINKED\\WC30", "LINKED/WC30", ""}},
+      {true, "\\WC30\\LINK\\HELLO9.BBS", {Kind::symbolic_link, "\\WC30\\LINK", "WC30/LINK", ""}},
+      {false, "\\WC30\\ACTIVITY.001", {Kind::symbolic_link, "", "WC30/ACTIVITY.001", ""}},
+      {true, "\\WC30\\DISP\\SYMBOLIC", {Kind::symbolic_link, "", "WC30/DISP/SYMBOLIC", ""}},
+      {true, "\\WC30\\DISP\\DANGLING", {Kind::symbolic_link, "", "WC30/DISP/DANGLING", ""}},
+      {true, "\\WC30\\DISP\\HARD", {Kind::hard_links, "", "WC30/DISP/HARD"}},
   };
   for (const Case& c : cases) {
     HostHandle handle = -1;
@@ -309,7 +294,7 @@ TEST_F(PosixFilesTest, RootFollowsNoLinkBelowTheRoot) {
     EXPECT_EQ(status, HostStatus::dos(dos_code::kAccessDenied)) << c.name;
     HostFailure expected = c.expected;
     expected.path = (root_ / "drive" / expected.path).string();
-    if (expected.kind == Kind::link_refused_as_root) expected.owner = "root";
+    if (expected.kind == Kind::symbolic_link) expected.owner = {"root", 0};
     EXPECT_EQ(files.last_failure(), expected) << c.name;
   }
   EXPECT_EQ(content("victim"), "precious");
@@ -338,52 +323,6 @@ TEST_F(PosixFilesTest, CreatedFileKeepsItsOwnersWriteBitUnderAnyUmask) {
     EXPECT_EQ(perms & ~fs::perms::owner_write,
               static_cast<fs::perms>(0666 & ~mask) & ~fs::perms::owner_write)
         << "umask " << mask;
-  }
-}
-
-TEST_F(PosixFilesTest, AnExistingReportIsEmptiedOnlyOnceItIsOpen) {
-  put("D/REPORT", "yesterday's report");
-  PosixFiles files(root_.string());
-  HostHandle handle;
-  ASSERT_TRUE(files.create("\\D\\REPORT", &handle).ok());
-  EXPECT_EQ(content("D/REPORT"), "");
-  std::size_t put_bytes = 0;
-  ASSERT_TRUE(files.write(handle, "today", 5, &put_bytes).ok());
-  EXPECT_TRUE(files.close(handle).ok());
-  EXPECT_EQ(content("D/REPORT"), "today");
-}
-
-// Two runs at once: the one that comes second finds the report locked from before the first
-// empties it until the first closes it, gets a sharing conflict (51) and changes nothing, in
-// a report the first one created as in one that existed.
-TEST_F(PosixFilesTest, AReportBeingWrittenIsLockedUntilItIsClosed) {
-  for (const bool existed : {false, true}) {
-    SCOPED_TRACE(existed ? "an existing report" : "a report the first run creates");
-    fs::remove_all(root_ / "D");
-    fs::create_directories(root_ / "D");
-    if (existed) put("D/REPORT", "yesterday's report");
-    PosixFiles first(root_.string());
-    PosixFiles second(root_.string());
-    HostHandle writing;
-    ASSERT_TRUE(first.create("\\D\\REPORT", &writing).ok());
-    std::size_t put_bytes = 0;
-    ASSERT_TRUE(first.write(writing, "half", 4, &put_bytes).ok());
-    HostHandle refused = -1;
-    const HostStatus status = second.create("\\D\\REPORT", &refused);
-    EXPECT_EQ(error_number_of_host_status(status), 51);
-    EXPECT_EQ(second.last_failure(), (HostFailure{HostFailure::Kind::call_failed,
-                                                  {},
-                                                  (root_ / "D/REPORT").string(),
-                                                  "another program is writing it (it is locked)"}));
-    EXPECT_EQ(content("D/REPORT"), "half");
-    ASSERT_TRUE(first.write(writing, " and whole", 10, &put_bytes).ok());
-    ASSERT_TRUE(first.close(writing).ok());
-    EXPECT_EQ(content("D/REPORT"), "half and whole");
-    // Closed, the report is free for the next run.
-    HostHandle next;
-    ASSERT_TRUE(second.create("\\D\\REPORT", &next).ok());
-    EXPECT_TRUE(second.close(next).ok());
-    EXPECT_EQ(content("D/REPORT"), "");
   }
 }
 

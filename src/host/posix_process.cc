@@ -10,7 +10,6 @@
 #include <csignal>
 
 #include "host/posix_retry.h"
-#include "host/process.h"
 
 namespace actrep {
 

@@ -1,5 +1,8 @@
 #include "host/processors.h"
 
+// GNU/Linux only: sched_getaffinity and CPU_COUNT are GNU extensions (glibc's, over the Linux
+// kernel's call), not POSIX. On another POSIX system this file needs that system's own
+// question, or the count of all processors alone.
 #include <sched.h>
 
 #include <thread>

@@ -18,7 +18,7 @@ namespace actrep {
 // full disk, and a write to a broken pipe fails instead of ending the process. On Windows:
 // sets each standard handle that names nothing open to the NUL device, for the same reason,
 // and keeps the system from asking on screen about a drive that is not ready, which would hold
-// a run with nobody to answer. (process.cc and windows_process.cc.) Returns whether standard
+// a run with nobody to answer. (posix_process.cc and windows_process.cc.) Returns whether standard
 // output was closed when the process started: what is to be written there (the help) cannot be.
 bool prepare_process();
 

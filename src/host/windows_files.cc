@@ -53,10 +53,6 @@ std::wstring long_form(std::wstring full) {
   return L"\\\\?\\" + full;
 }
 
-// Why a report with the read-only attribute is not written, and what clears it.
-constexpr std::string_view kReadOnlyReason =
-    "it has the read-only attribute: clear it with attrib -r";
-
 // Errors of a name that does not lead to a file: some part of the path is missing, is a file,
 // or cannot be a name at all (a root given in quotation marks).
 bool lookup_error(DWORD code) {
@@ -218,11 +214,9 @@ HostStatus WindowsFiles::fail_call(std::uint32_t code, WindowsFileCall call,
   return status_for_windows_error(code, call);
 }
 
-HostStatus WindowsFiles::refuse(HostStatus status, const std::wstring& path,
-                                std::string_view reason) {
-  keep_failure(last_failure_, [&] {
-    return HostFailure{HostFailure::Kind::call_failed, {}, shown_path(path), std::string(reason)};
-  });
+HostStatus WindowsFiles::refuse(HostStatus status, HostFailure::Kind kind,
+                                const std::wstring& path) {
+  keep_failure(last_failure_, [&] { return HostFailure{kind, {}, shown_path(path)}; });
   return status;
 }
 
@@ -280,10 +274,10 @@ HostStatus WindowsFiles::fail_create_denied(std::uint32_t code, const std::wstri
   if (attributes != INVALID_FILE_ATTRIBUTES) {
     const HostStatus denied = HostStatus::dos(dos_code::kAccessDenied);
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      return refuse(denied, path, "it is a folder, not a file");
+      return refuse(denied, HostFailure::Kind::a_folder, path);
     }
     if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return refuse(denied, path, kReadOnlyReason);
+      return refuse(denied, HostFailure::Kind::read_only, path);
     }
   }
   return fail_call(code, WindowsFileCall::create, path);
@@ -305,7 +299,7 @@ HostStatus WindowsFiles::open_existing(std::string_view dos_name, HostHandle* ha
       const DWORD attributes = ::GetFileAttributesW(path.c_str());
       if (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
           (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        return refuse(HostStatus::dos(dos_code::kAccessDenied), path, "it is a folder, not a file");
+        return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::a_folder, path);
       }
       return fail_call(error, WindowsFileCall::open, path);
     }
@@ -337,8 +331,8 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
       if (error == ERROR_SHARING_VIOLATION) {
         // Another run that writes the report holds it without write sharing, from before it
         // is emptied until it is closed.
-        return refuse(status_for_windows_error(error, WindowsFileCall::create), path,
-                      "another program has it open, such as another run that is writing it");
+        return refuse(status_for_windows_error(error, WindowsFileCall::create),
+                      HostFailure::Kind::locked, path);
       }
       return fail_call(error, WindowsFileCall::create, path);
     }
@@ -354,17 +348,15 @@ HostStatus WindowsFiles::create(std::string_view dos_name, HostHandle* handle) {
       if (::GetFileInformationByHandle(h, &info) &&
           (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
         ::CloseHandle(h);
-        return refuse(HostStatus::dos(dos_code::kAccessDenied), path, kReadOnlyReason);
+        return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::read_only, path);
       }
       for (const OpenFile& other : files_) {
         if (other.handle != nullptr && other.reading && other.identity == file.identity) {
           ::CloseHandle(h);
           keep_failure(last_failure_, [&] {
-            return HostFailure{
-                HostFailure::Kind::call_failed,
-                {},
-                shown_path(path),
-                "it is the same file as " + shown_path(other.path) + ", which is being read"};
+            HostFailure failure{HostFailure::Kind::same_as_read, {}, shown_path(path)};
+            failure.other = shown_path(other.path);
+            return failure;
           });
           return HostStatus::dos(dos_code::kAccessDenied);
         }

@@ -9,10 +9,11 @@
 // code of the same number; the codes 19 to 31 are the disk errors that DOS reported as
 // critical errors (the critical-error code plus 19).
 //
-// A failure is kept for last_failure() as the POSIX host keeps it: the host path that was tried
-// and Windows' own words for it (in the user's language), or the folder of the path that is
-// missing or is a file, the root of the drive that is missing, a report that has the read-only
-// attribute or is the log under another name. Where a wrong root would explain the failure (the
+// A failure is kept for last_failure() as facts, as the POSIX host keeps it: the host path that
+// was tried and Windows' own words for it (in the user's language), or the folder of the path
+// that is missing or is a file, the root of the drive that is missing, a report that is a
+// folder, has the read-only attribute, is held by another program or is the log under another
+// name. Where a wrong root would explain the failure (the
 // root itself, or the folder right under it), how the root was chosen goes with it.
 #ifndef ACTREP_HOST_WINDOWS_FILES_H_
 #define ACTREP_HOST_WINDOWS_FILES_H_
@@ -99,8 +100,8 @@ class WindowsFiles final : public HostFiles {
 
   // Keeps the failed call on `path` with Windows' words for `code`, and returns its status.
   HostStatus fail_call(std::uint32_t code, WindowsFileCall call, const std::wstring& path);
-  // Keeps `reason` as what refused the call on `path`, and returns `status`.
-  HostStatus refuse(HostStatus status, const std::wstring& path, std::string_view reason);
+  // Keeps the refusal `kind` of the call on `path`, and returns `status`.
+  HostStatus refuse(HostStatus status, HostFailure::Kind kind, const std::wstring& path);
   // An open or a create of `dos_name` (host `path`) failed with `code`, which a name that does
   // not lead to a file gives: finds the part of the path at fault (the root, a folder that is
   // missing or is a file) and keeps it, else the failed call.

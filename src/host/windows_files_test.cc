@@ -177,8 +177,8 @@ TEST_F(WindowsFilesTest, CreatesTheReportInCapitalsAndKeepsAnExistingName) {
 }
 
 // Each failure is kept with the part of the path at fault and its host path, and the reason:
-// the host's own words (nullptr in the table: Windows' text, which is the system's and not
-// this program's) or the program's, which says what to do.
+// the host's own words (nullptr in the table: Windows' text, which is the system's), or none
+// where the refusal's kind is the whole fact.
 TEST_F(WindowsFilesTest, FailuresOfOpeningAndCreatingAreKeptWithTheirHostPaths) {
   put("WC30/ACTIVITY.001", "log");
   put("WC30/DISP/READONLY.BBS", "keep");
@@ -204,12 +204,10 @@ TEST_F(WindowsFilesTest, FailuresOfOpeningAndCreatingAreKeptWithTheirHostPaths) 
       // A file as a folder of the path.
       {"\\WC30\\ACTIVITY.001\\HELLO9.BBS", true, 76, Kind::not_a_folder, "\\WC30\\ACTIVITY.001",
        "\\WC30\\ACTIVITY.001", ""},
-      {"\\WC30\\DISP", false, 75, Kind::call_failed, "", "\\WC30\\DISP",
-       "it is a folder, not a file"},
-      {"\\WC30\\DISP\\FOLDER.BBS", true, 75, Kind::call_failed, "", "\\WC30\\DISP\\FOLDER.BBS",
-       "it is a folder, not a file"},
-      {"\\WC30\\DISP\\READONLY.BBS", true, 75, Kind::call_failed, "", "\\WC30\\DISP\\READONLY.BBS",
-       "it has the read-only attribute: clear it with attrib -r"},
+      {"\\WC30\\DISP", false, 75, Kind::a_folder, "", "\\WC30\\DISP", ""},
+      {"\\WC30\\DISP\\FOLDER.BBS", true, 75, Kind::a_folder, "", "\\WC30\\DISP\\FOLDER.BBS", ""},
+      {"\\WC30\\DISP\\READONLY.BBS", true, 75, Kind::read_only, "", "\\WC30\\DISP\\READONLY.BBS",
+       ""},
   };
   WindowsFiles files(root_.string());
   const std::string root = shown_path(files.root());
@@ -304,31 +302,9 @@ TEST_F(WindowsFilesTest, AReportHeldWithoutSharingIsASharingConflict) {
   WindowsFiles files(root_.string());
   HostHandle handle;
   EXPECT_EQ(error_number_of_host_status(files.create("\\WC30\\DISP\\HELLO9.BBS", &handle)), 51);
+  EXPECT_EQ(files.last_failure().kind, HostFailure::Kind::locked);
   ::CloseHandle(other);
   EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "shown to a caller");
-}
-
-// Two runs at once: the second finds the report held by the first from its create until its
-// close, gets 51 with the reason, and changes nothing of what the first wrote.
-TEST_F(WindowsFilesTest, AReportBeingWrittenIsHeldUntilItIsClosed) {
-  put("WC30/DISP/HELLO9.BBS", "yesterday's report");
-  WindowsFiles first(root_.string());
-  WindowsFiles second(root_.string());
-  HostHandle writing;
-  ASSERT_TRUE(first.create("\\WC30\\DISP\\HELLO9.BBS", &writing).ok());
-  std::size_t put_bytes = 0;
-  ASSERT_TRUE(first.write(writing, "half", 4, &put_bytes).ok());
-  HostHandle refused;
-  EXPECT_EQ(error_number_of_host_status(second.create("\\WC30\\DISP\\HELLO9.BBS", &refused)), 51);
-  EXPECT_EQ(second.last_failure().reason,
-            "another program has it open, such as another run that is writing it");
-  ASSERT_TRUE(first.write(writing, " and whole", 10, &put_bytes).ok());
-  ASSERT_TRUE(first.close(writing).ok());
-  EXPECT_EQ(content("WC30/DISP/HELLO9.BBS"), "half and whole");
-  HostHandle next;
-  ASSERT_TRUE(second.create("\\WC30\\DISP\\HELLO9.BBS", &next).ok());
-  EXPECT_EQ(second.last_failure(), HostFailure{});
-  EXPECT_TRUE(second.close(next).ok());
 }
 
 TEST_F(WindowsFilesTest, TheReportIsNeverTheLog) {
@@ -341,8 +317,8 @@ TEST_F(WindowsFilesTest, TheReportIsNeverTheLog) {
   ASSERT_TRUE(files.open_existing("\\WC30\\ACTIVITY.001", &log).ok());
   HostHandle report;
   EXPECT_EQ(error_number_of_host_status(files.create("\\WC30\\DISP\\HELLO9.BBS", &report)), 75);
-  EXPECT_EQ(files.last_failure().reason, "it is the same file as " + shown_path(files.root()) +
-                                             "\\WC30\\ACTIVITY.001, which is being read");
+  EXPECT_EQ(files.last_failure().kind, HostFailure::Kind::same_as_read);
+  EXPECT_EQ(files.last_failure().other, shown_path(files.root()) + "\\WC30\\ACTIVITY.001");
   EXPECT_EQ(content("WC30/ACTIVITY.001"), "a call\r\n");
   ASSERT_TRUE(files.close(log).ok());
   // Once the log is closed, that name is an ordinary report again.

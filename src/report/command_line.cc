@@ -27,8 +27,7 @@ constexpr std::string_view kUsageExit =
     "Exit status: 0 after a normal run, otherwise the error number of the message\n"
     "(53 for \"Error 53  at pgm-ctr: 167 \"). ";
 
-std::string usage() {
-  const HostUsageText host = host_usage_text();
+std::string usage(const HostUsageText& host) {
   std::string text(kUsageStart);
   text += host.drive_and_display;
   text += kUsageOptions;
@@ -48,16 +47,20 @@ std::string usage() {
 
 }  // namespace
 
-std::optional<std::string> command_line_answer(int argc, const char* const* argv) {
+std::optional<std::string> command_line_answer(int argc, const char* const* argv,
+                                               const HostUsageText& host) {
   if (argc < 2 || argv[1] == nullptr) return std::nullopt;
   const std::string_view first = argv[1];
-  const std::span<const std::string_view> host_help = host_usage_text().help_arguments;
   if (first == "--help" || first == "-h" ||
-      std::ranges::find(host_help, first) != host_help.end()) {
-    return usage();
+      std::ranges::find(host.help_arguments, first) != host.help_arguments.end()) {
+    return usage(host);
   }
   if (first == "--version" || first == "-V") return "actrep " + std::string(kVersion) + "\n";
   return std::nullopt;
+}
+
+std::optional<std::string> command_line_answer(int argc, const char* const* argv) {
+  return command_line_answer(argc, argv, host_usage_text());
 }
 
 }  // namespace actrep

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "host/usage_text.h"
+
 namespace actrep {
 
 // The exit status when the text asked for cannot be written to standard output. No error
@@ -15,7 +17,12 @@ namespace actrep {
 inline constexpr int kAnswerNotWritten = 1;
 
 // The text that the command line asks for, the usage or the version, each ending in a line
-// end; nothing when it asks for the run. argv[0] is the program's name and may be null.
+// end; nothing when it asks for the run. argv[0] is the program's name and may be null. The
+// host's part of the usage, and its own ways of asking for it, are `host`'s.
+std::optional<std::string> command_line_answer(int argc, const char* const* argv,
+                                               const HostUsageText& host);
+
+// The same with this host's answer (host_usage_text).
 std::optional<std::string> command_line_answer(int argc, const char* const* argv);
 
 }  // namespace actrep

@@ -9,7 +9,7 @@
 
 namespace actrep {
 
-void run_report(ChannelTable& channels, Console& console, const ScanSettings& scan) {
+void make_report(ChannelTable& channels, Console& console, const ScanSettings& scan) {
   EventCounts counts;
   channels.open_for_reading(kLogChannel, kLogName, locations::kOpenLog, kLogLabel);
   channels.open_for_writing(kReportChannel, kReportName, locations::kOpenReport, kReportLabel);
@@ -30,12 +30,19 @@ void run_report(ChannelTable& channels, Console& console, const ScanSettings& sc
   channels.close_channel(kReportChannel, locations::kCloseReport);
 }
 
-int actrep_main(const ProgramHost& host) {
+int run_program(const ProgramHost& host) {
   const StartSettings settings = start_up(host.environment);
   Console console(host.display, settings.snow_check);
-  ChannelTable channels(host.files, host.scan.block_size);
-  ScanSettings scan = host.scan;
-  scan.threads = scan_threads(host.environment, host.processors);
+  const ScanSettings scan{
+      .threads = scan_threads(host.environment, host.processors),
+      .min_size_for_threads = host.min_size_for_threads,
+      .part_size = host.part_size,
+      .block_size = host.block_size,
+      .level = host.level,
+      .kind = host.scan_kind,
+      .host_threads = host.threads,
+  };
+  ChannelTable channels(host.files, scan.block_size);
   // The run's callable holds one reference, so that it fits in the std::function's own storage:
   // handing it to the error exit allocates nothing, and so cannot fail outside it.
   const struct {
@@ -44,7 +51,7 @@ int actrep_main(const ProgramHost& host) {
     const ScanSettings& scan;
   } run{channels, console, scan};
   return run_to_end(
-      channels, console, [&run] { run_report(run.channels, run.console, run.scan); },
+      channels, console, [&run] { make_report(run.channels, run.console, run.scan); },
       host.errors_without_display);
 }
 

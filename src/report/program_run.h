@@ -1,9 +1,16 @@
 // The program's run: open the log and the report, scan the log once, write the report,
 // close both.
 //
-// The order is fixed. The report is created (or emptied) before the log is read, so that a
-// run that fails while scanning leaves an empty report rather than yesterday's. The log is
-// read item by item and every item is counted; the read comes before the first end test.
+// The order is fixed. The log is opened and its first block read, then the report is created
+// (or emptied), and only then is the rest of the log read: a log that is missing or fails in
+// its first block leaves the earlier report as it was, and a run that fails later in the scan
+// leaves an empty report rather than yesterday's. Every item of the log is counted; the read
+// comes before the first end test.
+//
+// From main to the report the stages are: compose_and_run (entry.h, the composition root:
+// this host's files, display and threads), run_program (here: the start-up settings, the
+// channels and the scan's settings, each built once), run_to_end (the single error exit,
+// support/termination.h) and make_report (here: the run itself).
 #ifndef ACTREP_REPORT_PROGRAM_RUN_H_
 #define ACTREP_REPORT_PROGRAM_RUN_H_
 
@@ -13,8 +20,9 @@
 
 #include "host/host_files.h"
 #include "host/screen.h"
-#include "scan/chunked_scan.h"
+#include "host/threads.h"
 #include "scan/log_scan.h"
+#include "scan/scan_in_parts.h"
 #include "scan/simd_level.h"
 #include "support/console.h"
 #include "support/termination.h"
@@ -32,7 +40,7 @@ inline constexpr char kReportLabel[] = "the report";
 
 // The run itself, from the first open to the last close; the log is scanned as `scan` says.
 // Throws the RunError of a failing operation.
-void run_report(ChannelTable& channels, Console& console, const ScanSettings& scan = {});
+void make_report(ChannelTable& channels, Console& console, const ScanSettings& scan = {});
 
 // What the program runs on.
 struct ProgramHost {
@@ -42,16 +50,21 @@ struct ProgramHost {
   ErrorOutput errors_without_display;
   // The processors the process may run on: with ACTREP_THREADS they give the scan's threads.
   std::size_t processors = 1;
-  // How the log is scanned, and read: its block size is the channels'. Its threads are not
-  // looked at; the run takes them from ACTREP_THREADS and the processors, and starts them
-  // through its host_threads (none: the scan runs on one thread). A kind other than
-  // in_stretches only in the benchmarks and the tests.
-  ScanSettings scan;
+  // Starts the scan's other threads; none: the scan runs on one thread.
+  HostThreads* threads = nullptr;
+  // The block of every channel's reader, and of each part's reader in a scan in parts.
+  std::size_t block_size = ChannelTable::kDefaultBlockSize;
+  // How the log is scanned: the program takes these defaults; the tests and the benchmarks
+  // choose others.
+  std::uint64_t min_size_for_threads = kMinSizeForThreads;
+  std::uint64_t part_size = 0;  // 0: default_part_size
+  SimdLevel level = best_simd_level();
+  ScanKind scan_kind = ScanKind::in_stretches;
 };
 
 // The whole program: start-up, the run and its end. Returns the exit status, 0 after a
 // normal run, the error number after a RunError.
-int actrep_main(const ProgramHost& host);
+int run_program(const ProgramHost& host);
 
 }  // namespace actrep
 

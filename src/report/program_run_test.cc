@@ -31,23 +31,23 @@ struct Outcome {
 // A run with no display: error messages go to the error output.
 Outcome run(MemoryFiles& host, std::size_t block_size = 64) {
   Outcome outcome;
-  outcome.status = actrep_main({
+  outcome.status = run_program({
       .files = host,
       .display = nullptr,
       .environment = {},
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
-      .scan = {.block_size = block_size},
+      .block_size = block_size,
   });
   return outcome;
 }
 
 int run_on_screen(MemoryFiles& host, MemoryScreen& screen) {
-  return actrep_main({
+  return run_program({
       .files = host,
       .display = &screen,
       .environment = {},
       .errors_without_display = [](std::string_view) { ADD_FAILURE() << "error output used"; },
-      .scan = {.block_size = 64},
+      .block_size = 64,
   });
 }
 
@@ -191,9 +191,13 @@ TEST(ProgramRun, TheExplanationSaysWhatFailedAndWhy) {
        false, "Error 76  at pgm-ctr: 192 ",
        "actrep: cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) does not "
        "exist"},
+      // In the host's words, as its remedy differs.
       {std::nullopt, true, "Error 75  at pgm-ctr: 192 ",
-       "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it is read-only: no one may "
-       "write it"},
+       kThisHost == HostKind::windows
+           ? "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it has the read-only "
+             "attribute: clear it with attrib -r"
+           : "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: it is read-only: no one "
+             "may write it"},
       {MemoryFiles::Fault{first_write,
                           HostStatus::success(),
                           0,
@@ -415,16 +419,16 @@ Outcome run_on_threads(MemoryFiles& host, std::size_t threads, std::uint64_t par
   Outcome outcome;
   const std::string setting = "ACTREP_THREADS=" + std::to_string(threads);
   const std::string_view environment[] = {setting};
-  outcome.status = actrep_main({
+  outcome.status = run_program({
       .files = host,
       .display = nullptr,
       .environment = environment,
       .errors_without_display = [&](std::string_view text) { outcome.messages.emplace_back(text); },
       .processors = 1,
-      .scan = {.min_size_for_threads = 0,
-               .part_size = part_size,
-               .block_size = 16,
-               .host_threads = &host_threads},
+      .threads = &host_threads,
+      .block_size = 16,
+      .min_size_for_threads = 0,
+      .part_size = part_size,
   });
   return outcome;
 }
@@ -591,7 +595,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
               const allocation_faults::Pause pause;
               outcome.messages.emplace_back(text);
             },
-        .scan = {.block_size = kBlock},
+        .block_size = kBlock,
     };
     struct Watch {
       WatchedFiles* host;
@@ -603,7 +607,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnEndsTheRunCleanly) {
     };
     allocation_faults::arm(failing, only_that_one, places ? +observe : nullptr, &watch);
     try {
-      outcome.status = actrep_main(program_host);
+      outcome.status = run_program(program_host);
     } catch (...) {
       allocation_faults::disarm();
       ADD_FAILURE() << "an exception escaped the run, allocation " << failing;
@@ -694,7 +698,7 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
     FakeThreads host_threads;
     allocation_faults::arm(failing, only_that_one);
     try {
-      outcome.status = actrep_main({
+      outcome.status = run_program({
           .files = host,
           .display = nullptr,
           .environment = environment,
@@ -704,10 +708,10 @@ TEST(ProgramRun, EveryAllocationFailingInTurnOnSeveralThreadsEndsTheRunCleanly) 
                 outcome.messages.emplace_back(text);
               },
           .processors = 1,
-          .scan = {.min_size_for_threads = 0,
-                   .part_size = 64,
-                   .block_size = 16,
-                   .host_threads = &host_threads},
+          .threads = &host_threads,
+          .block_size = 16,
+          .min_size_for_threads = 0,
+          .part_size = 64,
       });
     } catch (...) {
       ADD_FAILURE() << "an exception escaped the run, allocation " << failing;

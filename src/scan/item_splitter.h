@@ -30,8 +30,11 @@
 
 #include "scan/item_classes.h"
 #include "scan/simd_level.h"
+#include "support/item_reader.h"
 
 namespace actrep {
+
+struct ScanKernels;
 
 class ItemSplitter {
  public:
@@ -41,16 +44,15 @@ class ItemSplitter {
   static constexpr std::size_t kMaxStretch = 16 * 1024;
   // How far past the end of a stretch the splitter may read.
   static constexpr std::size_t kReadsPast = kWindow;
-  // The most bytes of an item, after which the cap ends it (read_item's).
-  static constexpr std::size_t kMaxItem = 255;
 
-  explicit ItemSplitter(SimdLevel level = best_simd_level()) : level_(level) {}
+  explicit ItemSplitter(SimdLevel level = best_simd_level());
 
   struct Result {
     std::size_t frontier;  // every item before it is taken; read_item may begin here
   };
-  // The most caps a stretch can hold: each lies 255 bytes or more after the one before.
-  static constexpr std::size_t kMaxCaps = kMaxStretch / 255 + 1;
+  // The most caps a stretch can hold: each lies ItemReader::kMaxItem bytes or more after the one
+  // before.
+  static constexpr std::size_t kMaxCaps = kMaxStretch / ItemReader::kMaxItem + 1;
 
   // Splits data[0, size), where read_item would begin an item; size <= kMaxStretch, and
   // kReadsPast readable bytes follow.
@@ -70,12 +72,17 @@ class ItemSplitter {
   }
 
   // Where the cap ended items in the last split, in order: each the position of the first
-  // byte after an item that 255 bytes made; at or before the frontier.
+  // byte after an item that the cap ended; at or before the frontier.
   const std::uint32_t* caps() const { return caps_.data(); }
   std::size_t cap_count() const { return cap_count_; }
 
   // A key that no item of any split has, for an item that read_item splits.
   std::uint64_t fresh_key() { return next_serial_++ << kSerialShift; }
+
+  // The walk over the windows of data[0, size) whose masks classes() holds: the level's kernel
+  // of split_classified, which scan_kernels.cc compiles for each level from its definition in
+  // item_splitter_windows.h.
+  [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
 
  private:
   static constexpr std::size_t kWindows = kMaxStretch / kWindow;
@@ -107,8 +114,6 @@ class ItemSplitter {
     std::uint64_t ends;
     OpenItem next;
   };
-  [[gnu::always_inline]] Result split_windows(const char* data, std::size_t size);
-  Result split_windows_with_bmi(const char* data, std::size_t size);
   // Takes the window from its masks (take_window, and the plain windows without it), from the
   // item `start` on (`capped` as below): adds its item ends to `key`, stores them, and sets
   // `open` to the item open after it. False where the walk must take the window.
@@ -129,9 +134,11 @@ class ItemSplitter {
   std::size_t first_nonspace(std::size_t from) const;
   // The walk through a window, item by item.
   void walk_window(const char* data, std::size_t window, std::size_t end, OpenItem& walk);
-  // Where the cap ends an item whose bytes begin at `content`: after 255 of them, where the
-  // next item begins.
-  static constexpr std::size_t cap_after(std::size_t content) { return content + kMaxItem; }
+  // Where the cap ends an item whose bytes begin at `content`: after ItemReader::kMaxItem of them,
+  // where the next item begins.
+  static constexpr std::size_t cap_after(std::size_t content) {
+    return content + ItemReader::kMaxItem;
+  }
   // Ends an item at the cap `cap`, in the window at `base`: marks its last byte in `ends`,
   // lists the cap, and gives the item that begins there.
   OpenItem take_cap(std::size_t cap, std::uint64_t& ends, std::size_t base) {
@@ -140,7 +147,7 @@ class ItemSplitter {
     return {cap, Phase::open, true, 0};
   }
 
-  SimdLevel level_;
+  const ScanKernels* kernels_;
   std::uint64_t next_serial_ = 0;
   // Per window: first its separators and then the bytes that end items; its quotation marks;
   // its spaces; the key of the item open at its first byte (the count of the item ends before

@@ -1,7 +1,8 @@
 // Where a line begins: the first byte after a run of CR and LF bytes. The scan in parts begins
-// and ends its parts there (chunked_scan.h). A log without line ends (a runaway line, a crash's
+// and ends its parts there (scan_in_parts.h). A log without line ends (a runaway line, a crash's
 // NUL bytes, a binary file in the log's place) is searched to its end, on every thread, so the
-// search runs at vector speed, 64 bytes a step, at each SimdLevel.
+// search runs at vector speed, 64 bytes a step, at each SimdLevel: line_starts_kernels.h,
+// compiled for each level in scan_kernels.cc, and called through the level's ScanKernels.
 #ifndef ACTREP_SCAN_LINE_STARTS_H_
 #define ACTREP_SCAN_LINE_STARTS_H_
 

@@ -1,10 +1,10 @@
 // The search for a line's start (line_starts.h), written once for every SimdLevel.
 //
-// This file has no include guard: line_starts.cc includes it once per level, inside that
+// This file has no include guard: scan_kernels.cc includes it once per level, inside that
 // level's namespace, where `simd8` names the level's vector type (stretch_pass_kernels.h lists
 // its primitives; this search needs load, splat, ==, | and to_bitmask).
 
-constexpr std::size_t kLineStartChunks = 64 / simd8::kWidth;
+constexpr std::size_t kLineStartVectors = 64 / simd8::kWidth;
 // Stretches of this many bytes without a line end, most of a log without line ends, are passed
 // over with one test each.
 constexpr std::size_t kLineStartSkip = 256;
@@ -20,7 +20,7 @@ inline bool is_line_end_byte(char c) { return c == '\r' || c == '\n'; }
 [[gnu::always_inline]] inline std::size_t line_start_in_window(const char* p,
                                                                std::uint64_t& carry) {
   std::uint64_t ends = 0;
-  for (std::size_t c = 0; c < kLineStartChunks; ++c) {
+  for (std::size_t c = 0; c < kLineStartVectors; ++c) {
     ends |= std::uint64_t{line_ends_of(simd8::load(p + c * simd8::kWidth)).to_bitmask()}
             << (c * simd8::kWidth);
   }

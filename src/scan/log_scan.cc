@@ -10,208 +10,15 @@
 
 #include "scan/item_splitter.h"
 #include "scan/keyword_matcher.h"
-#include "scan/stretch_pass.h"
+#include "scan/scan_kernels.h"
+#include "scan/tally.h"
 
 namespace actrep {
 namespace {
 
-// The tally leans on the shape of keyword_rules: only the first two rules share a counter
-// (calls), and only the second acts on the counter's value. Every other rule adds 1 to a
-// counter of its own, so its additions may be summed apart and added at the end.
-constexpr bool only_calls_depend_on_order() {
-  for (std::size_t r = 0; r < keyword_rules.size(); ++r) {
-    const bool on_calls = keyword_rules[r].counter == &EventCounts::calls;
-    if (on_calls != (r == kHyphenRule || r == kReadyRule)) return false;
-    if (r != kReadyRule && keyword_rules[r].action != KeywordAction::increment) return false;
-    for (std::size_t other = r + 1; other < keyword_rules.size(); ++other) {
-      if (r > kReadyRule && keyword_rules[other].counter == keyword_rules[r].counter) return false;
-    }
-  }
-  return keyword_rules[kReadyRule].action == KeywordAction::decrement_above_one;
-}
-static_assert(only_calls_depend_on_order());
-static_assert(kHyphenRule == 0 && kReadyRule == 1);
-
-// What a rule on calls that an item fires does to a further calls count.
-void apply_calls_rule(std::uint64_t& calls, std::size_t rule) {
-  if (rule == kHyphenRule) {
-    ++calls;
-  } else if (calls > 1) {
-    --calls;
-  }
-}
-
-// The longest keyword.
-constexpr std::size_t longest_keyword() {
-  std::size_t longest = 0;
-  for (const KeywordRule& rule : keyword_rules) longest = std::max(longest, rule.keyword.size());
-  return longest;
-}
-constexpr std::size_t kLongestKeyword = longest_keyword();
-
-// Credits keywords to items: each rule at most once per item (an item is known by its key),
-// and the two rules on calls in table order within each item. Keywords come in order of
-// position, so the keywords of one item come one after another: the tally keeps the rules that
-// the current item has fired in a register and forgets them when the key changes. Crediting
-// takes no branch, since which rule comes next follows no pattern. The two rules on calls,
-// which depend on each other within an item, are logged and settled in order after each
-// stretch.
-class Tally {
- public:
-  // `longest_stretch`: the most bytes a stretch given to credit_stretch holds.
-  Tally(EventCounts& counts, std::span<std::uint64_t> more_calls, std::size_t longest_stretch)
-      : counts_(counts),
-        more_calls_(more_calls),
-        calls_log_(
-            std::make_unique_for_overwrite<std::uint64_t[]>(keyword_hit_room(longest_stretch))) {}
-
-  // Credits the keywords at the candidates of a stretch that `splitter` has split, those
-  // before its frontier.
-  void credit_stretch(SimdLevel level, const char* stretch, const std::uint32_t* candidates,
-                      std::size_t count, const ItemSplitter& splitter, std::size_t frontier) {
-#if ACTREP_X86_64_SIMD
-    if (level == SimdLevel::avx2)
-      return credit_stretch_with_bmi(stretch, candidates, count, splitter, frontier);
-#else
-    static_cast<void>(level);
-#endif
-    credit_between_caps(stretch, candidates, count, splitter, frontier);
-  }
-
-  // Credits the rules of one item that the reader split.
-  void credit_item(std::uint64_t key, RuleSet rules) {
-    if (key != item_) fired_ = 0;
-    item_ = key;
-    std::size_t logged = 0;
-    for (std::size_t rule = 0; rule < kNoKeyword; ++rule) {
-      if ((rules >> rule & 1) == 0 || (fired_ >> rule & 1) != 0) continue;
-      fired_ |= 1u << rule;
-      ++added_[rule];
-      if (rule <= kReadyRule) calls_log_[logged++] = key << 1 | (rule == kReadyRule);
-    }
-    settle_calls(logged);
-  }
-
-  void finish() {
-    apply_calls();
-    for (std::size_t rule = kReadyRule + 1; rule < kNoKeyword; ++rule) {
-      counts_.*keyword_rules[rule].counter += added_[rule];
-      added_[rule] = 0;
-    }
-  }
-
- private:
-  static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
-
-  [[gnu::always_inline]] void credit(const char* stretch, const std::uint32_t* candidates,
-                                     std::size_t count, const ItemSplitter& splitter) {
-    // In locals, so that the stores to the tables cannot make the compiler reload them.
-    std::uint64_t item = item_;
-    unsigned fired = fired_;
-    std::uint64_t* const log = calls_log_.get();
-    std::uint64_t* logged = log;
-    for (const std::uint32_t* candidate = candidates; candidate != candidates + count;
-         ++candidate) {
-      const std::size_t position = *candidate;
-      // No keyword that begins before the frontier crosses it: no test of its length.
-      const std::size_t rule = keyword_at(stretch, position);
-      const std::uint64_t key = splitter.key_at(position);
-      fired &= 0u - unsigned{key == item};  // by mask: a condition may become a branch
-      item = key;
-      const bool fresh = (fired >> rule & 1) == 0;
-      fired |= 1u << rule;
-      added_[rule] += fresh;
-      // key << 1 | (rule == kReadyRule), for the two rules on calls, 0 and 1.
-      *logged = key << 1 | rule;
-      logged += (rule <= kReadyRule) & fresh;  // once an item and rule
-    }
-    item_ = item;
-    fired_ = fired;
-    settle_calls(static_cast<std::size_t>(logged - log));
-  }
-
-  // Where the cap ended an item, the raw bytes may hold a keyword that lies in no item: one that
-  // begins before the cap and ends after it is not credited. And a run of hyphens that a cap
-  // splits goes on in the next item as a run of its own, whose first byte the pass did not make
-  // a candidate: it becomes one. The candidates between caps are credited where they lie.
-  [[gnu::always_inline]] void credit_between_caps(const char* stretch,
-                                                  const std::uint32_t* candidates,
-                                                  std::size_t count, const ItemSplitter& splitter,
-                                                  std::size_t frontier) {
-    std::size_t run = 0;   // the first candidate not credited yet
-    std::size_t next = 0;  // the first candidate after the caps passed
-    for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
-      const std::uint32_t cap = splitter.caps()[k];
-      // A keyword that begins this far before the cap ends by it. Caps lie 255 bytes apart or
-      // more, with many candidates between them in a log thick with keywords: eight at a step
-      // first.
-      std::size_t whole = next;
-      while (whole + 8 < count && candidates[whole + 8] + kLongestKeyword <= cap) whole += 8;
-      while (whole < count && candidates[whole] + kLongestKeyword <= cap) ++whole;
-      next = whole;
-      const bool hyphens = cap < frontier && stretch[cap] == '-' && stretch[cap - 1] == '-';
-      if (!hyphens && (whole == count || candidates[whole] >= cap)) continue;  // nothing to do
-      if (whole != run) credit(stretch, candidates + run, whole - run, splitter);
-      std::array<std::uint32_t, kLongestKeyword + 1> near;
-      std::size_t kept = 0;
-      for (; next < count && candidates[next] < cap; ++next) {
-        const std::uint32_t position = candidates[next];
-        near[kept] = position;
-        kept += position + keyword_length(keyword_at(stretch, position)) <= cap;
-      }
-      if (hyphens) near[kept++] = cap;
-      credit(stretch, near.data(), kept, splitter);
-      run = next;
-    }
-    credit(stretch, candidates + run, count - run, splitter);
-  }
-
-#if ACTREP_X86_64_SIMD
-  // The same, compiled for AVX2 and the bit instructions that come with it.
-  __attribute__((target("avx2,bmi,bmi2,lzcnt,popcnt"))) void credit_stretch_with_bmi(
-      const char* stretch, const std::uint32_t* candidates, std::size_t count,
-      const ItemSplitter& splitter, std::size_t frontier) {
-    credit_between_caps(stretch, candidates, count, splitter, frontier);
-  }
-#endif
-
-  // Applies the first `logged` entries of the log of the rules on calls, item by item; the
-  // last item's wait, since more of its rules may come.
-  void settle_calls(std::size_t logged) {
-    for (std::size_t i = 0; i < logged; ++i) {
-      const std::uint64_t key = calls_log_[i] >> 1;
-      if (key != calls_key_) {
-        apply_calls();
-        calls_key_ = key;
-      }
-      calls_rules_ |= 1u << (calls_log_[i] & 1);
-    }
-  }
-  // The rules on calls of the item collected last, in table order.
-  void apply_calls() {
-    for (std::size_t rule : {kHyphenRule, kReadyRule}) {
-      if ((calls_rules_ >> rule & 1) == 0) continue;
-      apply_rule(counts_, keyword_rules[rule]);
-      for (std::uint64_t& calls : more_calls_) apply_calls_rule(calls, rule);
-    }
-    calls_rules_ = 0;
-  }
-
-  EventCounts& counts_;
-  std::span<std::uint64_t> more_calls_;
-  std::uint64_t item_ = kNoKey;  // the key of the item credited last
-  unsigned fired_ = 0;           // the rules it has fired, kNoKeyword's bit among them
-  // How often each rule fired (kNoKeyword's count is not used).
-  std::array<std::uint64_t, kNoKeyword + 1> added_{};
-  // key << 1 | (rule == kReadyRule). Left uninitialized, as the candidates are: only the
-  // entries a stretch writes are ever read, and untouched pages cost no memory.
-  std::unique_ptr<std::uint64_t[]> calls_log_;
-  std::uint64_t calls_key_ = kNoKey;
-  unsigned calls_rules_ = 0;
-};
-
-void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::uint64_t> more_calls,
-                       Location at, SimdLevel level) {
+void scan_in_stretches(ItemReader& reader, EventCounts& counts,
+                       std::span<std::uint64_t> followed_calls, Location at, SimdLevel level) {
+  const ScanKernels& kernels = scan_kernels(level);
   const auto splitter = std::make_unique<ItemSplitter>(level);
   // A stretch lies within one block: a reader of small blocks needs only small buffers. (The
   // calls log of the longest stretch, 131 KB, is past what the sanitizers' allocator keeps in
@@ -219,7 +26,7 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::u
   const std::size_t longest = std::min(reader.block_size(), ItemSplitter::kMaxStretch);
   const auto candidates =
       std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(longest));
-  const auto tally = std::make_unique<Tally>(counts, more_calls, longest);
+  const auto tally = std::make_unique<Tally>(counts, followed_calls, longest);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
     const ItemReader::Block block = reader.unread_block();
@@ -230,10 +37,10 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts, std::span<std::u
       // One pass over the bytes finds the candidates and fills the splitter's masks.
       const ItemClassMasks classes = splitter->classes();
       std::size_t found =
-          find_candidates_and_classes(level, stretch, size, candidates.get(), classes);
+          kernels.find_candidates_and_classes(stretch, size, candidates.get(), classes);
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      tally->credit_stretch(level, stretch, candidates.get(), found, *splitter, split.frontier);
+      kernels.credit_stretch(*tally, stretch, candidates.get(), found, *splitter, split.frontier);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
       // A stretch that took nothing holds a single item, one that a quotation mark closes and
@@ -257,15 +64,15 @@ void scan_log(ItemReader& reader, EventCounts& counts, Location at, SimdLevel le
 }
 
 void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
-              std::span<std::uint64_t> more_calls, Location at, SimdLevel level) {
+              std::span<std::uint64_t> followed_calls, Location at, SimdLevel level) {
   if (kind == ScanKind::in_stretches)
-    return scan_in_stretches(reader, counts, more_calls, at, level);
+    return scan_in_stretches(reader, counts, followed_calls, at, level);
   do {
     if (const std::optional<std::string_view> item = reader.read_item(at)) {
       count_item(counts, *item);
       for (const std::size_t rule : {kHyphenRule, kReadyRule}) {
         if (item->find(keyword_rules[rule].keyword) == std::string_view::npos) continue;
-        for (std::uint64_t& calls : more_calls) apply_calls_rule(calls, rule);
+        for (std::uint64_t& calls : followed_calls) apply_calls_rule(calls, rule);
       }
     }
   } while (!reader.at_end(at));

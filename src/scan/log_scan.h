@@ -2,13 +2,15 @@
 //
 // scan_log gives exactly the counts of reading the log item by item (read_item, then
 // count_item, then at_end, until at_end tells the end), but takes most of the log a stretch at
-// a time, straight from the reader's block. Everything of the fast scan lives in src/scan/:
+// a time, straight from the reader's block. Everything of the fast scan lives in src/scan/,
+// whose README.md is its map (the stages, and the words for the pieces of the log):
 //
 //   reader's block (ItemReader, 128 KiB)
 //     |  a stretch of up to 16 KiB at a time
 //     v
 //   one pass over the bytes, 64 at a time (stretch_pass.h; written once over a small vector
-//   type whose primitives each level supplies, simd8_*.h)
+//   type whose primitives each level supplies, simd8_*.h; each level's code in one table,
+//   scan_kernels.h)
 //     |-- byte classes: separators, quotation marks, spaces, a bit mask each
 //     |   (item_classes.h)
 //     '-- keyword candidates: the positions that may begin a keyword (keyword_matcher.h)
@@ -19,7 +21,7 @@
 //   item that the end of the stretch cuts
 //     |
 //     v
-//   credits (Tally, here): the candidates that a cap cuts dropped, one added where a cap
+//   credits (Tally, tally.h): the candidates that a cap cuts dropped, one added where a cap
 //   splits a run of hyphens; each compared with its one keyword (keyword_at) and credited to
 //   the item that holds it, once per item and rule
 //     |
@@ -54,15 +56,15 @@ void scan_log(ItemReader& reader, EventCounts& counts, Location at,
 // The same, one item at a time: read_item, count_item and at_end, until at_end tells the end.
 void scan_log_by_items(ItemReader& reader, EventCounts& counts, Location at);
 
-// Which of the two a run makes: the program always scans in stretches; the benchmarks also run
-// the program with the item-by-item loop, to measure the scan against it.
+// Which of the two a run makes: the program always scans in stretches; the benchmarks' build
+// with the item-by-item loop (bench/by_items_main.cc) measures the scan against it.
 enum class ScanKind { in_stretches, by_items };
 
 // Either, following the calls counter from further values as well: the rules on calls change
-// each of `more_calls` as they change counts.calls. (A part of the log scanned apart, whose
+// each of `followed_calls` as they change counts.calls. (A part of the log scanned apart, whose
 // calls count at its start is not known yet, is scanned from several.)
 void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
-              std::span<std::uint64_t> more_calls, Location at,
+              std::span<std::uint64_t> followed_calls, Location at,
               SimdLevel level = best_simd_level());
 
 }  // namespace actrep

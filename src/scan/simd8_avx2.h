@@ -1,6 +1,6 @@
 // simd8, AVX2: thirty-two bytes in a YMM register.
 //
-// Include it only where the functions that follow are compiled for AVX2 (stretch_pass.cc). A
+// Include it only where the functions that follow are compiled for AVX2 (scan_kernels.cc). A
 // byte of a comparison's result is 0xFF for true and 0 for false. The table lookup looks up
 // each byte's half-byte (0 to 15) in a 16-byte table held in both 128-bit lanes.
 #ifndef ACTREP_SCAN_SIMD8_AVX2_H_

@@ -1,8 +1,8 @@
 // simd8, portable: eight bytes in a 64-bit word, for processors without vector code the scan
 // knows.
 //
-// The primitives of the scan's vector type (simd8.h) by word arithmetic: a byte of a result
-// stands for true when its top bit is set, the other seven bits being 0.
+// The primitives of the scan's vector type (listed in stretch_pass_kernels.h) by word arithmetic: a
+// byte of a result stands for true when its top bit is set, the other seven bits being 0.
 #ifndef ACTREP_SCAN_SIMD8_PORTABLE_H_
 #define ACTREP_SCAN_SIMD8_PORTABLE_H_
 
@@ -40,7 +40,6 @@ struct simd8 {
   }
   [[gnu::always_inline]] friend simd8 operator&(simd8 a, simd8 b) { return {a.v & b.v}; }
   [[gnu::always_inline]] friend simd8 operator|(simd8 a, simd8 b) { return {a.v | b.v}; }
-  // this & ~b
 
   // Bit i for byte i's top bit. The multiplier sends the top bit of byte i, moved to bit 8i,
   // to bit 56 + i, with no two partial products on one bit, so nothing carries.

@@ -5,7 +5,9 @@
 // keyword candidates of the matcher (keyword_candidates_of_window: the positions where a
 // keyword may begin, keyword_matcher.h). The pass is written once, in
 // stretch_pass_kernels.h, against a small vector type whose primitives each SimdLevel
-// supplies; the entry points below choose the level's build.
+// supplies, and compiled for each level in scan_kernels.cc. A scan calls the pass through its
+// level's ScanKernels; the entry points below, which take the level's table for one call, are
+// for the callers that make one call (defined in scan_kernels.cc).
 #ifndef ACTREP_SCAN_STRETCH_PASS_H_
 #define ACTREP_SCAN_STRETCH_PASS_H_
 

@@ -1,6 +1,6 @@
 // The pass over a stretch's bytes (stretch_pass.h), written once for every SimdLevel.
 //
-// This file has no include guard: stretch_pass.cc includes it once per level, inside that
+// This file has no include guard: scan_kernels.cc includes it once per level, inside that
 // level's namespace, where the functions are compiled for the level's instructions and
 // `simd8` names the level's vector type: the small vector type that the pass is written
 // against. Each level supplies only these primitives of it:
@@ -25,23 +25,23 @@
 // in more than their primitives: with a byte shuffle it is the fingerprint of the first three
 // bytes, without one the comparison of the first two with each keyword's (keyword_matcher.h).
 
-constexpr std::size_t kChunks = 64 / simd8::kWidth;
+constexpr std::size_t kVectors = 64 / simd8::kWidth;
 
 // The 64 bytes of a window as loaded.
 struct Window {
-  simd8 chunk[kChunks];
+  simd8 vector[kVectors];
 };
 
 [[gnu::always_inline]] inline Window load_window(const char* p) {
   Window w;
-  for (std::size_t c = 0; c < kChunks; ++c) w.chunk[c] = simd8::load(p + c * simd8::kWidth);
+  for (std::size_t c = 0; c < kVectors; ++c) w.vector[c] = simd8::load(p + c * simd8::kWidth);
   return w;
 }
 
 // The mask of a window from one simd8 of per-byte truths for each part of it.
-[[gnu::always_inline]] inline std::uint64_t window_bitmask(const simd8 (&parts)[kChunks]) {
+[[gnu::always_inline]] inline std::uint64_t window_bitmask(const simd8 (&parts)[kVectors]) {
   std::uint64_t bits = 0;
-  for (std::size_t c = 0; c < kChunks; ++c) {
+  for (std::size_t c = 0; c < kVectors; ++c) {
     bits |= std::uint64_t{parts[c].to_bitmask()} << (c * simd8::kWidth);
   }
   return bits;
@@ -49,11 +49,11 @@ struct Window {
 
 // The byte classes of a window: its separators (comma, CR, LF), quotation marks and spaces.
 [[gnu::always_inline]] inline ItemClasses classify_window(const Window& w) {
-  simd8 separators[kChunks];
-  simd8 quotes[kChunks];
-  simd8 spaces[kChunks];
-  for (std::size_t c = 0; c < kChunks; ++c) {
-    const simd8 v = w.chunk[c];
+  simd8 separators[kVectors];
+  simd8 quotes[kVectors];
+  simd8 spaces[kVectors];
+  for (std::size_t c = 0; c < kVectors; ++c) {
+    const simd8 v = w.vector[c];
     separators[c] =
         (v == simd8::splat(',')) | (v == simd8::splat('\r')) | (v == simd8::splat('\n'));
     quotes[c] = v == simd8::splat('"');
@@ -123,15 +123,15 @@ using Filter = FilterConstants<simd8>;
                                                                          const Window& w,
                                                                          const char* p,
                                                                          std::uint64_t& hyphens) {
-  simd8 is_hyphen[kChunks];
+  simd8 is_hyphen[kVectors];
   std::uint64_t filtered = 0;
-  for (std::size_t c = 0; c < kChunks; ++c) {
+  for (std::size_t c = 0; c < kVectors; ++c) {
     const char* q = p + c * simd8::kWidth;
-    const simd8 next2 = Filter::kReadsSecondNext ? simd8::load(q + 2) : w.chunk[c];
-    const simd8 passed = filter.filter(w.chunk[c], simd8::load(q + 1), next2);
+    const simd8 next2 = Filter::kReadsSecondNext ? simd8::load(q + 2) : w.vector[c];
+    const simd8 passed = filter.filter(w.vector[c], simd8::load(q + 1), next2);
     const unsigned mask = Filter::kGivesTruths ? passed.to_bitmask() : passed.nonzero_bitmask();
     filtered |= std::uint64_t{mask} << (c * simd8::kWidth);
-    is_hyphen[c] = w.chunk[c] == simd8::splat('-');
+    is_hyphen[c] = w.vector[c] == simd8::splat('-');
   }
   const std::uint64_t previous = hyphens;
   hyphens = window_bitmask(is_hyphen);

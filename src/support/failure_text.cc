@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 
 namespace actrep {
 namespace {
@@ -81,6 +82,71 @@ std::string root_advice(const DriveRootSetting& setting) {
   return ": check ACTREP_ROOT";
 }
 
+// Where the hosts' words for one refusal differ, as their remedies do.
+struct HostWords {
+  std::string_view posix;
+  std::string_view windows;
+  std::string_view on(HostKind host) const { return host == HostKind::windows ? windows : posix; }
+};
+
+// A file that no one may write: on POSIX it has no write bit, on Windows the read-only
+// attribute, which the sysop clears with attrib.
+constexpr HostWords kReadOnly = {"it is read-only: no one may write it",
+                                 "it has the read-only attribute: clear it with attrib -r"};
+
+std::string account_text(const HostAccount& account) {
+  return account.name.empty() ? "the account " + std::to_string(account.id) : account.name;
+}
+
+// The last part of a host path: the file's name as the host spells it.
+std::string_view host_file_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Why the host refused a call on a file: the host's words, or what the refusal rests on.
+std::string file_refusal(const HostFailure& failure, ErrorNumber number, HostKind host) {
+  using Kind = HostFailure::Kind;
+  switch (failure.kind) {
+    case Kind::a_folder:
+      return "it is a folder, not a file";
+    case Kind::read_only:
+      return std::string(kReadOnly.on(host));
+    case Kind::locked:
+      return "it is locked: another program holds it, such as another run that is writing it";
+    case Kind::same_as_read:
+      return "it is the same file as " + failure.other + ", which is being read";
+    case Kind::hard_links:
+      return "it has more than one hard link, which root does not write through";
+    case Kind::other_owner:
+      return (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason) + ": " +
+             std::string(host_file_name(failure.path)) + " belongs to " +
+             account_text(failure.owner) + ", and this run is " + account_text(failure.runner) +
+             "'s";
+    default:
+      return failure.reason.empty() ? std::string(error_reason(number)) : failure.reason;
+  }
+}
+
+// Whether the failure is that of a folder of the name, which it names in place of the file: a
+// folder at fault, or a link refused at a folder rather than at the file itself.
+bool names_a_folder(const HostFailure& failure) {
+  using Kind = HostFailure::Kind;
+  switch (failure.kind) {
+    case Kind::missing_folder:
+    case Kind::not_a_folder:
+    case Kind::missing_root:
+    case Kind::broken_link:
+    case Kind::unlisted_folder:
+      return true;
+    case Kind::symbolic_link:
+    case Kind::foreign_link:
+      return !failure.folder.empty();
+    default:
+      return false;
+  }
+}
+
 // Where a link is at fault: the folder of the name that it is, or the file itself.
 std::string link_named(const HostFailure& failure) {
   if (failure.folder.empty()) return in_parentheses(failure.path) + ": it";
@@ -115,38 +181,29 @@ std::string with_drive(std::string_view dos_name) {
 
 std::string channel_failure_text(std::string_view operation, std::string_view label,
                                  std::string_view dos_name, const HostFailure& failure,
-                                 ErrorNumber number) {
+                                 ErrorNumber number, HostKind host) {
   using Kind = HostFailure::Kind;
   const std::string file = with_drive(dos_name);
   // "cannot open the log C:\WC30\ACTIVITY.001", or without the file's name when what follows
   // names the folder at fault.
   std::string text = "cannot " + std::string(operation) + " ";
-  bool names_folder = failure.kind != Kind::none && failure.kind != Kind::call_failed;
-  switch (failure.kind) {
-    case Kind::link_refused_as_root:
-    case Kind::foreign_link:
-      names_folder = !failure.folder.empty();  // else the link is the file itself
-      break;
-    case Kind::not_a_file:
-    case Kind::handover_failed:
-    case Kind::no_lock:
-      names_folder = false;
-      break;
-    default:
-      break;
-  }
   if (label.empty()) {
     text += file;
   } else {
     text += label;
-    if (!names_folder) text += " " + file;
+    if (!names_a_folder(failure)) text += " " + file;
   }
   switch (failure.kind) {
     case Kind::none:
       return text + ": " + std::string(error_reason(number));
     case Kind::call_failed:
-      return text + in_parentheses(failure.path) + ": " +
-             (failure.reason.empty() ? std::string(error_reason(number)) : failure.reason);
+    case Kind::a_folder:
+    case Kind::read_only:
+    case Kind::locked:
+    case Kind::same_as_read:
+    case Kind::hard_links:
+    case Kind::other_owner:
+      return text + in_parentheses(failure.path) + ": " + file_refusal(failure, number, host);
     case Kind::missing_folder:
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " does not exist" +
@@ -169,13 +226,13 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
     case Kind::missing_root:
       return text + ": the root of drive C:" + in_parentheses(failure.path) + " does not exist" +
              root_advice(failure.root_setting);
-    case Kind::link_refused_as_root:
-      return text + link_named(failure) + " is a symbolic link of " + failure.owner +
+    case Kind::symbolic_link:
+      return text + link_named(failure) + " is a symbolic link of " + account_text(failure.owner) +
              "'s, which a run as root does not follow (whoever may write beside it could lead "
              "root to any file): run actrep as the board's own account";
     case Kind::foreign_link:
-      return text + link_named(failure) + " is a symbolic link of " + failure.owner +
-             "'s in a folder of " + failure.folder_owner +
+      return text + link_named(failure) + " is a symbolic link of " + account_text(failure.owner) +
+             "'s in a folder of " + account_text(failure.folder_owner) +
              "'s that everyone may write, and a link there that neither this run's account "
              "nor the folder's owner made is not followed: remove the link";
     case Kind::not_a_file:
@@ -184,13 +241,25 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
              ", not a file, and could be read without end: the log must be a file (or a FIFO)";
     case Kind::handover_failed:
       return text + in_parentheses(failure.path) + ": a run as root could not give it to " +
-             failure.folder_owner + ", the owner of its folder (" + failure.reason +
+             account_text(failure.folder_owner) + ", the owner of its folder (" + failure.reason +
              "), so it was removed again: run actrep as the board's own account";
     case Kind::no_lock:
       return text + ": its disk keeps no locks, and the lock file " + failure.path +
              " that stands in for them on this machine could not be taken: " + failure.reason;
   }
   return text + ": " + std::string(error_reason(number));
+}
+
+RunError explained(RunError error, std::string_view operation, std::string_view label,
+                   std::string_view dos_name) {
+  if (!error.explanation.empty()) return error;
+  try {
+    error.explanation =
+        channel_failure_text(operation, label, dos_name, error.failure, error.number);
+  } catch (const std::bad_alloc&) {
+    // Without memory for the words, the error stands with its number's own text.
+  }
+  return error;
 }
 
 std::string_view explanation_of(const RunError& error) {

@@ -25,11 +25,18 @@ std::string_view error_reason(ErrorNumber number);
 std::string with_drive(std::string_view dos_name);
 
 // What failed when `operation` ("open", "create", "read", "write", "close") on the file
-// `dos_name` (upper-cased, as the host was given it) raised `number`, from what the host
-// tells of it. `label` names the file for the sysop ("the log"); it may be empty.
+// `dos_name` (upper-cased, as the host was given it) raised `number`, from the facts the host
+// `host` tells of it. `label` names the file for the sysop ("the log"); it may be empty. Every
+// fact is worded here alone, the same on every host but where the remedy differs by host.
 std::string channel_failure_text(std::string_view operation, std::string_view label,
                                  std::string_view dos_name, const HostFailure& failure,
-                                 ErrorNumber number);
+                                 ErrorNumber number, HostKind host = kThisHost);
+
+// `error`, raised by `operation` on the file `dos_name`, with its explanation: the words of
+// channel_failure_text for the host's facts that it carries. An error already explained is
+// left as it is; without memory for the words, it stays unexplained.
+RunError explained(RunError error, std::string_view operation, std::string_view label,
+                   std::string_view dos_name);
 
 // The line that follows the error message: kExplanationStart, then explanation_of the error,
 // its explanation or, when it has none, the fixed text of its number. Neither takes memory, as

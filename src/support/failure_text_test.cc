@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "support/system_call.h"
 
@@ -12,6 +13,15 @@ namespace {
 using Kind = HostFailure::Kind;
 
 TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
+  const auto linked = [](Kind kind, const char* folder, const char* path, HostAccount owner,
+                         HostAccount folder_owner = {}) {
+    HostFailure failure{kind, folder, path};
+    failure.owner = std::move(owner);
+    failure.folder_owner = std::move(folder_owner);
+    return failure;
+  };
+  HostFailure socket{Kind::not_a_file, "", "/b/WC30/ACTIVITY.001"};
+  socket.file_type = HostFailure::FileType::socket;
   struct Case {
     const char* operation;
     const char* label;
@@ -29,13 +39,6 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        53,
        "cannot open the log C:\\WC30\\ACTIVITY.001 (/srv/bbs/c/WC30/ACTIVITY.001): No such file "
        "or directory"},
-      {"create",
-       "the report",
-       "\\WC30\\DISP\\HELLO9.BBS",
-       {Kind::call_failed, "", "/b/WC30/DISP/HELLO9.BBS", "it is read-only: no one may write it"},
-       75,
-       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): it is "
-       "read-only: no one may write it"},
       // No words from the host: the number's own; no path: no parentheses.
       {"read",
        "the log",
@@ -97,35 +100,18 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        "another case can be found in it: Permission denied"},
       // Links that are not followed, named with their owners: a folder of the name, or the
       // file itself.
-      {"create",
-       "the report",
-       "\\WC30\\DISP\\HELLO9.BBS",
-       {Kind::link_refused_as_root, "\\WC30\\DISP", "/b/WC30/DISP", "", {}, "bbs"},
-       75,
+      {"create", "the report", "\\WC30\\DISP\\HELLO9.BBS",
+       linked(Kind::symbolic_link, "\\WC30\\DISP", "/b/WC30/DISP", {"bbs", 1000}), 75,
        "cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) is a symbolic link of "
        "bbs's, which a run as root does not follow (whoever may write beside it could lead root "
        "to any file): run actrep as the board's own account"},
-      {"create",
-       "the report",
-       "\\WC30\\DISP\\HELLO9.BBS",
-       {Kind::foreign_link, "", "/b/WC30/DISP/HELLO9.BBS", "", {}, "eve", "bbs"},
-       75,
+      {"create", "the report", "\\WC30\\DISP\\HELLO9.BBS",
+       linked(Kind::foreign_link, "", "/b/WC30/DISP/HELLO9.BBS", {"eve", 1001}, {"bbs", 1000}), 75,
        "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): it is a "
        "symbolic link of eve's in a folder of bbs's that everyone may write, and a link there "
        "that neither this run's account nor the folder's owner made is not followed: remove the "
        "link"},
-      {"open",
-       "the log",
-       "\\WC30\\ACTIVITY.001",
-       {Kind::not_a_file,
-        "",
-        "/b/WC30/ACTIVITY.001",
-        "",
-        {},
-        "",
-        "",
-        HostFailure::FileType::socket},
-       75,
+      {"open", "the log", "\\WC30\\ACTIVITY.001", socket, 75,
        "cannot open the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): it is a socket, not a "
        "file, and could be read without end: the log must be a file (or a FIFO)"},
       {"create",
@@ -208,6 +194,71 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
               c.expected)
         << c.operation << " " << c.dos_name << ", error " << c.number;
   }
+}
+
+// Each refusal of a create has one wording for both hosts, but where the sysop's remedy is the
+// host's own.
+TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
+  const auto failure = [](Kind kind, const char* path) { return HostFailure{kind, "", path}; };
+  HostFailure same = failure(Kind::same_as_read, "/b/DISP/HELLO9.BBS");
+  same.other = "/b/ACTIVITY.001";
+  HostFailure owned = failure(Kind::other_owner, "/b/DISP/hello9.bbs");
+  owned.reason = "Permission denied";
+  owned.owner = {"root", 0};
+  owned.runner = {"", 1234};
+  HostFailure linked = failure(Kind::symbolic_link, "/b/DISP/HELLO9.BBS");
+  linked.owner = {"bbs", 1000};
+  HostFailure owned_unnamed = owned;
+  owned_unnamed.reason.clear();
+  struct Case {
+    HostFailure failure;
+    ErrorNumber number;
+    const char* posix;
+    const char* windows;  // nullptr: the same as on POSIX
+  };
+  const Case cases[] = {
+      {failure(Kind::a_folder, "/b/DISP/HELLO9.BBS"), 75, "it is a folder, not a file", nullptr},
+      {failure(Kind::read_only, "/b/DISP/HELLO9.BBS"), 75, "it is read-only: no one may write it",
+       "it has the read-only attribute: clear it with attrib -r"},
+      {failure(Kind::locked, "/b/DISP/HELLO9.BBS"), 51,
+       "it is locked: another program holds it, such as another run that is writing it", nullptr},
+      {same, 75, "it is the same file as /b/ACTIVITY.001, which is being read", nullptr},
+      {linked, 75,
+       "it is a symbolic link of bbs's, which a run as root does not follow (whoever may write "
+       "beside it could lead root to any file): run actrep as the board's own account",
+       nullptr},
+      {failure(Kind::hard_links, "/b/DISP/HELLO9.BBS"), 75,
+       "it has more than one hard link, which root does not write through", nullptr},
+      // The file's own spelling, and an account the host has no name for by its number.
+      {owned, 75,
+       "Permission denied: hello9.bbs belongs to root, and this run is the account 1234's",
+       nullptr},
+      {owned_unnamed, 75,
+       "access is denied: hello9.bbs belongs to root, and this run is the account 1234's", nullptr},
+  };
+  for (const Case& c : cases) {
+    const std::string start =
+        "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (" + c.failure.path + "): ";
+    for (const HostKind host : {HostKind::posix, HostKind::windows}) {
+      const char* words = host == HostKind::windows && c.windows != nullptr ? c.windows : c.posix;
+      EXPECT_EQ(channel_failure_text("create", "the report", "\\WC30\\DISP\\HELLO9.BBS", c.failure,
+                                     c.number, host),
+                start + words)
+          << "kind " << static_cast<int>(c.failure.kind) << " on host " << static_cast<int>(host);
+    }
+  }
+}
+
+// An error carries the host's facts until the file's channel words them, once.
+TEST(FailureText, AnErrorIsExplainedFromTheFactsItCarries) {
+  RunError error{51, 192, {}, HostFailure{Kind::locked, "", "/b/HELLO9.BBS"}};
+  const RunError worded = explained(error, "create", "the report", "\\HELLO9.BBS");
+  EXPECT_EQ(worded.explanation,
+            "cannot create the report C:\\HELLO9.BBS (/b/HELLO9.BBS): it is locked: another "
+            "program holds it, such as another run that is writing it");
+  EXPECT_EQ(worded.failure, error.failure);
+  // Already explained, it is left as it is.
+  EXPECT_EQ(explained(worded, "read", "the log", "\\X").explanation, worded.explanation);
 }
 
 TEST(FailureText, AnErrorWithoutExplanationGetsItsNumbersText) {

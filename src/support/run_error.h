@@ -1,8 +1,9 @@
 // RunError: how every failing operation of the program ends the run.
 //
 // An operation that fails throws a RunError carrying the error number and the location of the
-// failing call (the fixed number that the error message shows after "at pgm-ctr:"), and, when
-// the raiser knows it, what failed in plain words. Nothing in the program catches it but the
+// failing call (the fixed number that the error message shows after "at pgm-ctr:"), what the
+// host told of the failing call, and, once the file's channel has put that in words
+// (failure_text.h), what failed in plain words. Nothing in the program catches it but the
 // one error exit (termination.h), which reports it and ends the run.
 #ifndef ACTREP_SUPPORT_RUN_ERROR_H_
 #define ACTREP_SUPPORT_RUN_ERROR_H_
@@ -11,6 +12,8 @@
 #include <new>
 #include <string>
 #include <utility>
+
+#include "host/host_files.h"
 
 namespace actrep {
 
@@ -24,6 +27,8 @@ struct RunError {
   // the number says all that is known (failure_text.h then gives its fixed text), or when there
   // was no memory to put it in words.
   std::string explanation = {};
+  // What the host told of the failed call, as facts; Kind::none when the error is not a host's.
+  HostFailure failure = {};
 
   // The same error: the same number at the same location, however it is explained.
   friend bool operator==(const RunError& a, const RunError& b) {

@@ -22,6 +22,8 @@ TEST(HostStatusError, MapsHostOutcomesToErrorNumbers) {
       {HostStatus::dos(18), 53},
       {HostStatus::dos(19), 51},  // beyond the table: the entry for 0
       {HostStatus::dos(32), 51},  // sharing violation
+      {HostStatus::dos(33), 51},  // lock violation
+      {HostStatus::dos(34), 51},  // beyond them: the entry for 0
       {HostStatus::dos(255), 51},
       {HostStatus::critical(0), 70},     // write-protected
       {HostStatus::critical(2), 71},     // drive not ready

@@ -41,24 +41,17 @@ class TextChannel final : public ByteSource {
     if (put < bytes.size()) throw failure(error_number::kDiskFull, at, "write");
   }
 
-  // The error of a failed host call on this channel's file, explained by what the host tells.
-  // Putting it in words takes memory: without it, the same error is raised unexplained, and the
-  // error exit gives its number's own text.
+  // The error of a failed host call on this channel's file, with what the host tells of it, in
+  // words. Both take memory: without it, the same error is raised unexplained, and the error
+  // exit gives its number's own text.
   RunError failure(ErrorNumber number, Location at, std::string_view operation) const {
+    RunError error{number, at};
     try {
-      return failure(number, at, operation, host_.last_failure());
+      error.failure = host_.last_failure();
     } catch (const std::bad_alloc&) {
-      return {number, at};  // no memory for a copy of what the host told
+      return error;  // no memory for a copy of what the host told
     }
-  }
-  // The same, from what the host told of the failure in a record of the caller's.
-  RunError failure(ErrorNumber number, Location at, std::string_view operation,
-                   const HostFailure& host_failure) const {
-    try {
-      return {number, at, channel_failure_text(operation, label_, dos_name_, host_failure, number)};
-    } catch (const std::bad_alloc&) {
-      return {number, at};
-    }
+    return explained(std::move(error), operation, label_, dos_name_);
   }
 
   // The error number of closing the file, 0 when it closed.
@@ -163,13 +156,7 @@ ItemReader& ChannelTable::reader(ChannelNumber number, Location at) {
 std::optional<ChannelTable::HostFile> ChannelTable::host_file(ChannelNumber number, Location at) {
   TextChannel& channel = reading_channel(number, at);
   if (channel.device_) return std::nullopt;
-  return HostFile{host_, channel.handle_};
-}
-
-RunError ChannelTable::read_failure(ChannelNumber number, const RunError& error,
-                                    const HostFailure& failure) {
-  return reading_channel(number, error.location)
-      .failure(error.number, error.location, "read", failure);
+  return HostFile{host_, channel.handle_, channel.label_, channel.dos_name_};
 }
 
 void ChannelTable::write_text(ChannelNumber number, std::string_view text, Location at) {

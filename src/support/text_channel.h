@@ -62,16 +62,16 @@ class ChannelTable {
 
   // The reader of a reading channel, which delivers its items.
   ItemReader& reader(ChannelNumber number, Location at);
-  // The host file of a reading channel, for scans that read it at positions of their own;
-  // nothing for a device channel.
+  // The host file of a reading channel, for scans that read it at positions of their own,
+  // with the names that explain a failure of such a read (failure_text.h's explained());
+  // nothing for a device channel. The names live as long as the channel.
   struct HostFile {
     HostFiles& files;
     HostHandle handle;
+    std::string_view label;
+    std::string_view dos_name;
   };
   std::optional<HostFile> host_file(ChannelNumber number, Location at);
-  // `error`, of a read of a reading channel's host file made at a position of the scan's own,
-  // explained as a failure of reading the channel's file from what the host told of it.
-  RunError read_failure(ChannelNumber number, const RunError& error, const HostFailure& failure);
   std::size_t block_size() const { return block_size_; }
 
  private:

@@ -137,7 +137,9 @@ TEST(TextChannel, CloseAllClosesOldestFirstAndIgnoresFailures) {
       {Call::close, "\\C"}, {Call::close, "\\A"}, {Call::close, "\\B"}};
   EXPECT_EQ(closes, expected);
   EXPECT_EQ(host.open_handles(), 0u);
-  for (ChannelNumber number : {1, 3, 5}) channels.open_for_writing(number, "\\d", 1);  // all free
+  for (ChannelNumber number : {1, 3, 5}) {  // all free
+    channels.open_for_writing(number, "\\d" + std::to_string(number), 1);
+  }
 }
 
 TEST(TextChannel, DevicesActAsNullDevices) {

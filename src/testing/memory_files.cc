@@ -38,10 +38,22 @@ HostStatus MemoryFiles::fail(HostStatus status, const char* reason) {
   return status;
 }
 
-HostHandle MemoryFiles::add_handle(std::string_view name) {
+HostStatus MemoryFiles::refuse(HostStatus status, HostFailure::Kind kind) {
+  keep_failure(last_failure_, [&] { return HostFailure{kind, {}, {}}; });
+  return status;
+}
+
+HostHandle MemoryFiles::add_handle(std::string_view name, bool writing) {
   const HostHandle handle = next_handle_++;
-  handles_[handle] = Handle{std::string(name)};
+  handles_[handle] = Handle{std::string(name), 0, writing};
   return handle;
+}
+
+const MemoryFiles::Handle* MemoryFiles::open_handle(std::string_view name) const {
+  for (const auto& [number, open] : handles_) {
+    if (open.name == name) return &open;
+  }
+  return nullptr;
 }
 
 HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* handle) {
@@ -51,7 +63,7 @@ HostStatus MemoryFiles::open_existing(std::string_view dos_name, HostHandle* han
     if (!files_.contains(dos_name)) {
       return fail(HostStatus::dos(dos_code::kFileNotFound), "no such file");
     }
-    *handle = add_handle(dos_name);
+    *handle = add_handle(dos_name, false);
     return HostStatus::success();
   });
 }
@@ -62,11 +74,23 @@ HostStatus MemoryFiles::create(std::string_view dos_name, HostHandle* handle) {
     if (const Fault* fault = begin_call(Call::create, dos_name)) return fault->status;
     auto it = files_.find(dos_name);
     if (it != files_.end() && it->second.read_only) {
-      return fail(HostStatus::dos(dos_code::kAccessDenied), "it is read-only: no one may write it");
+      return refuse(HostStatus::dos(dos_code::kAccessDenied), HostFailure::Kind::read_only);
+    }
+    // As on the hosts: a file being written is locked, and one being read is not emptied.
+    if (const Handle* open = open_handle(dos_name)) {
+      if (open->writing) {
+        return refuse(HostStatus::dos(dos_code::kLockViolation), HostFailure::Kind::locked);
+      }
+      keep_failure(last_failure_, [&] {
+        HostFailure failure{HostFailure::Kind::same_as_read, {}, {}};
+        failure.other = open->name;
+        return failure;
+      });
+      return HostStatus::dos(dos_code::kAccessDenied);
     }
     // Whatever takes memory comes before the file changes, so that a create that runs out of
     // memory changes nothing, as on a real host.
-    const HostHandle opened = add_handle(dos_name);
+    const HostHandle opened = add_handle(dos_name, true);
     if (it != files_.end()) {
       it->second.content.clear();
     } else {

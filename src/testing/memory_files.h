@@ -86,6 +86,7 @@ class MemoryFiles final : public HostFiles {
   struct Handle {
     std::string name;
     std::size_t position = 0;
+    bool writing = false;
   };
 
   // Records the call and returns the fault planned for it, if any.
@@ -93,7 +94,11 @@ class MemoryFiles final : public HostFiles {
                           std::uint64_t offset = 0);
   // Keeps `reason` for last_failure() and returns `status`.
   HostStatus fail(HostStatus status, const char* reason);
-  HostHandle add_handle(std::string_view name);
+  // Keeps the refusal `kind` for last_failure() (with no host path) and returns `status`.
+  HostStatus refuse(HostStatus status, HostFailure::Kind kind);
+  HostHandle add_handle(std::string_view name, bool writing);
+  // The open handle of the file `name`, if any.
+  const Handle* open_handle(std::string_view name) const;
 
   mutable std::mutex lock_;
   std::map<std::string, File, std::less<>> files_;

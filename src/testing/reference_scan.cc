@@ -141,18 +141,18 @@ std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKi
   MemoryFiles host;
   host.add_file(dos_file_name(kLogName), std::string(log));
   std::string messages;
-  const int status = actrep_main({
+  const int status = run_program({
       .files = host,
       .display = nullptr,
       .environment = {},
       .errors_without_display = [&](std::string_view text) { messages += text; },
       .processors = threads,
-      .scan = {.min_size_for_threads = 0,
-               .part_size = part_size,
-               .block_size = block_size,
-               .level = level,
-               .kind = scan,
-               .host_threads = &host_threads},
+      .threads = &host_threads,
+      .block_size = block_size,
+      .min_size_for_threads = 0,
+      .part_size = part_size,
+      .level = level,
+      .scan_kind = scan,
   });
   const std::string in_blocks =
       " (blocks of " + std::to_string(block_size) + ", " + std::to_string(threads) +

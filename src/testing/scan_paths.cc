@@ -9,7 +9,7 @@
 
 #include "host/host_files.h"
 #include "report/event_counts.h"
-#include "scan/chunked_scan.h"
+#include "scan/scan_in_parts.h"
 #include "scan/item_classes.h"
 #include "scan/keyword_matcher.h"
 #include "scan/log_scan.h"

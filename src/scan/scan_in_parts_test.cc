@@ -1,4 +1,4 @@
-#include "scan/chunked_scan.h"
+#include "scan/scan_in_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
 struct Outcome {
   EventCounts counts;
   std::optional<RunError> error;
-  HostFailure failure = {};  // what the host told of the failing read
+  HostFailure failure = {};  // what the host told of the failing read, with its error
   friend bool operator==(const Outcome&, const Outcome&) = default;
 };
 
@@ -60,10 +60,11 @@ Outcome scan(MemoryFiles& host, ScanSettings settings) {
   EXPECT_TRUE(host.size(handle, &size).ok());
   Outcome outcome;
   try {
-    scan_in_parts(host, handle, size, outcome.counts, kAt, settings, &outcome.failure);
+    scan_in_parts(host, handle, size, outcome.counts, kAt, settings);
   } catch (const RunError& error) {
     outcome.counts = {};
     outcome.error = error;
+    outcome.failure = error.failure;
   }
   host.close(handle);
   return outcome;
@@ -104,7 +105,7 @@ void expect_reference_counts(const std::string& log, std::initializer_list<std::
   }
 }
 
-TEST(ChunkedScan, CountsTheItemCasesAsTheReference) {
+TEST(ScanInParts, CountsTheItemCasesAsTheReference) {
   for (const SplitCase& c : split_cases()) {
     for (const ScanKind kind : {ScanKind::in_stretches, ScanKind::by_items}) {
       expect_reference_counts(c.log, {1, 2, 3, 5, 8}, {1, 4, 4096}, best_simd_level(), kind);
@@ -112,7 +113,7 @@ TEST(ChunkedScan, CountsTheItemCasesAsTheReference) {
   }
 }
 
-TEST(ChunkedScan, CountsHostileLogsAsTheReferenceAtEveryLevel) {
+TEST(ScanInParts, CountsHostileLogsAsTheReferenceAtEveryLevel) {
   for (const HostileLog& kind : hostile_logs) {
     const std::string log = kind.make(6000);
     for (SimdLevel level : available_simd_levels()) {
@@ -125,7 +126,7 @@ TEST(ChunkedScan, CountsHostileLogsAsTheReferenceAtEveryLevel) {
 // Random logs with quotation marks, line ends and a Ctrl-Z just before, at and just after
 // the places where parts are meant to begin, so that quoted items run across the ends of
 // parts and runs of line ends straddle them.
-TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
+TEST(ScanInParts, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
   std::mt19937 random(41);
   constexpr std::string_view kNearEnds[] = {
       "\"",  "\"", "\r\n", "\n", "\r", "\r\n\r\n", "\n\r", "\" ", ",", "--------------READY\r\n\"",
@@ -147,7 +148,7 @@ TEST(ChunkedScan, CountsLogsWithQuotesAndLineEndsAtPartEndsAsTheReference) {
 // Logs whose line ends are few, so that many parts hold no place to begin and the part before
 // reads on through them, past parts that other threads found without one, to a line end
 // several parts on.
-TEST(ChunkedScan, CountsLogsWithFewLineEndsAsTheReference) {
+TEST(ScanInParts, CountsLogsWithFewLineEndsAsTheReference) {
   std::mt19937 random(89);
   constexpr std::string_view kFillers[] = {"x", std::string_view("\0", 1), "Zmodem,", "\" ,"};
   constexpr std::string_view kLineEnds[] = {"\r\n", "\n", "\r\n\r\n", "\r"};
@@ -167,7 +168,7 @@ TEST(ChunkedScan, CountsLogsWithFewLineEndsAsTheReference) {
   }
 }
 
-TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
+TEST(ScanInParts, CountsLargeRandomLogsAsTheItemByItemScan) {
   std::mt19937 random(43);
   for (int round = 0; round < 4; ++round) {
     const std::string log = test_logs::random_log(random, 400 * 1024, round == 3);
@@ -177,7 +178,7 @@ TEST(ChunkedScan, CountsLargeRandomLogsAsTheItemByItemScan) {
 
 // A part is scanned before the calls count it starts from is known; it follows calls from
 // several start values at once, each as a scan from that value would leave it.
-TEST(ChunkedScan, ScanFollowsCallsFromEveryStartValue) {
+TEST(ScanInParts, ScanFollowsCallsFromEveryStartValue) {
   std::mt19937 random(47);
   for (int round = 0; round < 200; ++round) {
     const std::string log = test_logs::random_log(random, random() % 3000);
@@ -213,7 +214,7 @@ std::set<std::uint64_t> read_offsets(const std::string& log, const ScanSettings&
   return offsets;
 }
 
-TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
+TEST(ScanInParts, EveryReadFailingInTurnFailsTheScan) {
   std::mt19937 random(53);
   std::string log = test_logs::random_log(random, 3000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
@@ -236,7 +237,7 @@ TEST(ChunkedScan, EveryReadFailingInTurnFailsTheScan) {
 
 // Of two failing reads, the one earlier in the file is raised, with what the host told of it,
 // whichever thread fails first.
-TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
+TEST(ScanInParts, TheFirstFailingReadInFileOrderIsRaised) {
   std::mt19937 random(59);
   std::string log = test_logs::random_log(random, 4000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
@@ -266,7 +267,7 @@ TEST(ChunkedScan, TheFirstFailingReadInFileOrderIsRaised) {
 
 // Nothing after the first Ctrl-Z is data: no read there can fail the scan, as the scan on one
 // thread never makes one.
-TEST(ChunkedScan, NoReadAfterTheFirstCtrlZFailsTheScan) {
+TEST(ScanInParts, NoReadAfterTheFirstCtrlZFailsTheScan) {
   std::mt19937 random(61);
   std::string log = test_logs::random_log(random, 5000);
   std::replace(log.begin(), log.end(), '\x1A', ' ');
@@ -288,7 +289,7 @@ TEST(ChunkedScan, NoReadAfterTheFirstCtrlZFailsTheScan) {
 
 // The size is taken once: a log cut short after that gives the counts of what is left, one
 // that grows the counts of what it held.
-TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
+TEST(ScanInParts, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
   std::mt19937 random(67);
   const std::string log = test_logs::random_log(random, 6000);
   for (const std::size_t threads : {2, 4, 16}) {
@@ -313,7 +314,7 @@ TEST(ChunkedScan, ALogThatChangesSizeGivesTheCountsOfWhatWasRead) {
 
 // A thread that cannot be started, or that can get no memory for a part, leaves its parts to
 // the others, down to the calling thread alone; the counts are the same.
-TEST(ChunkedScan, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
+TEST(ScanInParts, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
   struct Case {
     std::size_t threads;
     std::size_t starts;       // that succeed
@@ -348,7 +349,7 @@ TEST(ChunkedScan, ThreadsThatCannotStartOrGetMemoryLeaveTheirPartsToTheOthers) {
 // When the calling thread cannot get the memory of a part either, after the others have
 // ended, the scan throws std::bad_alloc and leaves the counts as they were: the run scans
 // again on one thread from them.
-TEST(ChunkedScan, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
+TEST(ScanInParts, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
   if (!allocation_faults::kReplacesOperatorNew) {
     GTEST_SKIP() << "this build's operator new cannot be replaced";
   }
@@ -379,7 +380,7 @@ TEST(ChunkedScan, NoMemoryForTheCallingThreadLeavesTheCountsAsTheyWere) {
 
 // A thread is started only for a part it could take: a small log on many processors starts
 // few.
-TEST(ChunkedScan, NoMoreThreadsStartThanThereAreParts) {
+TEST(ScanInParts, NoMoreThreadsStartThanThereAreParts) {
   std::mt19937 random(79);
   const std::string log = test_logs::random_log(random, 3'000);
   const Outcome expected{reference::counts(log), std::nullopt};
@@ -398,7 +399,7 @@ TEST(ChunkedScan, NoMoreThreadsStartThanThereAreParts) {
   }
 }
 
-TEST(ChunkedScan, PartSizeGrowsWithTheLog) {
+TEST(ScanInParts, PartSizeGrowsWithTheLog) {
   EXPECT_EQ(default_part_size(0, 4), kMinPartSize);
   EXPECT_EQ(default_part_size(std::uint64_t{1} << 30, 16), (std::uint64_t{1} << 30) / 128);
   EXPECT_EQ(default_part_size(std::uint64_t{1} << 30, 1), (std::uint64_t{1} << 30) / 8);

@@ -17,8 +17,8 @@
 //   large to reach 1 again, which gives d.
 // The first failing read in file order is the one raised; the log's size is taken once, when
 // the scan starts, and bytes appended later are not read.
-#ifndef ACTREP_SCAN_CHUNKED_SCAN_H_
-#define ACTREP_SCAN_CHUNKED_SCAN_H_
+#ifndef ACTREP_SCAN_SCAN_IN_PARTS_H_
+#define ACTREP_SCAN_SCAN_IN_PARTS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -44,7 +44,7 @@ struct ScanSettings {
   std::size_t threads = 1;  // the scan's threads, the calling one among them; 1: on one thread
   std::uint64_t min_size_for_threads = kMinSizeForThreads;  // below it, on one thread
   std::uint64_t part_size = 0;  // the bytes a part is meant to hold; 0: default_part_size
-  std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each reader's block
+  std::size_t block_size = ChannelTable::kDefaultBlockSize;  // each part's reader's block
   SimdLevel level = best_simd_level();
   ScanKind kind = ScanKind::in_stretches;  // the same on one thread and in each part
   HostThreads* host_threads = nullptr;     // starts the others; none: on one thread
@@ -65,20 +65,20 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads);
 // cannot be started, or that cannot get the memory of a part (std::bad_alloc, or a read that
 // fails for the host's memory, 7), leaves its parts to the others, down to this thread alone,
 // which takes them after the others have ended; when it cannot either, that failure is thrown.
-// Whatever is thrown, `counts` is left as it was. Each part keeps its own record of what the
-// host tells of a failing read: with a read's RunError, that of the read goes to `failure`.
+// Whatever is thrown, `counts` is left as it was; a read's RunError carries what the host told
+// of that read.
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ScanSettings& settings, HostFailure* failure = nullptr);
+                   Location at, const ScanSettings& settings);
 
 // Counts every item of the reading channel `number`, which stands at the start of its data:
 // on one thread (scan_log) when the settings give one thread or the log is smaller than their
-// min_size_for_threads, and in parts otherwise, each part read in blocks of the channel's
-// block size. The size is taken once here; when the host cannot tell it, the scan runs on one
-// thread, and when the scan in parts runs out of memory, it is made again on one thread from
-// the start.
+// min_size_for_threads, and in parts otherwise, each part read in blocks of the settings'
+// block_size (a run gives its channels the same). The size is taken once here; when the host cannot
+// tell it, the scan runs on one thread, and when the scan in parts runs out of memory, it is made
+// again on one thread from the start.
 void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& counts, Location at,
                     const ScanSettings& settings);
 
 }  // namespace actrep
 
-#endif  // ACTREP_SCAN_CHUNKED_SCAN_H_
+#endif  // ACTREP_SCAN_SCAN_IN_PARTS_H_

@@ -1,4 +1,4 @@
-#include "scan/chunked_scan.h"
+#include "scan/scan_in_parts.h"
 
 #include <algorithm>
 #include <array>
@@ -8,11 +8,13 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "scan/keyword_matcher.h"
-#include "scan/line_starts.h"
 #include "scan/log_scan.h"
+#include "scan/scan_kernels.h"
+#include "support/failure_text.h"
 #include "support/item_reader.h"
 #include "support/system_call.h"
 
@@ -25,13 +27,13 @@ constexpr std::uint64_t kPage = 4096;
 // A calls count that no part can bring down to 1: the part's d is what it ends with, less this.
 constexpr std::uint64_t kManyCalls = std::uint64_t{1} << 62;
 
-// A positioned read; what the host tells of its failure goes to `failure`, the record of the
-// part that reads.
+// A positioned read; what the host tells of its failure goes with the error it raises.
 void read_at(HostFiles& files, HostHandle handle, std::uint64_t offset, char* buffer,
-             std::size_t size, std::size_t* got, HostFailure& failure, Location at) {
+             std::size_t size, std::size_t* got, Location at) {
+  HostFailure failure;
   if (const ErrorNumber error =
           error_number_of_host_status(files.read_at(handle, offset, buffer, size, got, failure))) {
-    throw RunError{error, at};
+    throw RunError{error, at, {}, std::move(failure)};
   }
 }
 
@@ -44,8 +46,8 @@ constexpr std::size_t kSearchRead = std::size_t{64} << 10;
 // byte before `from`; past that page, into a buffer of its own, taken only then.
 std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle,
                                              std::uint64_t from, std::uint64_t before,
-                                             std::uint64_t size, SimdLevel level,
-                                             HostFailure& failure, Location at) {
+                                             std::uint64_t size, const ScanKernels& kernels,
+                                             Location at) {
   std::array<char, kPage> piece;
   std::unique_ptr<char[]> larger;
   char* buffer = piece.data();
@@ -56,7 +58,7 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
   while (offset < before) {
     std::size_t got = 0;
     read_at(files, handle, offset, buffer, std::min<std::uint64_t>(capacity, size - offset), &got,
-            failure, at);
+            at);
     if (got == 0) return std::nullopt;  // the file has shrunk
     // The bytes read from `from` on and before `before`.
     const std::uint64_t end = std::min(offset + got, before);
@@ -64,7 +66,7 @@ std::optional<std::uint64_t> find_part_start(HostFiles& files, HostHandle handle
       const std::size_t first = static_cast<std::size_t>(std::max(offset, from) - offset);
       const std::size_t count = static_cast<std::size_t>(end - offset) - first;
       const std::size_t start =
-          find_line_start(level, buffer + first, count, first == 0 ? previous : buffer[first - 1]);
+          kernels.find_line_start(buffer + first, count, first == 0 ? previous : buffer[first - 1]);
       if (start < count) return offset + first + start;
     }
     previous = buffer[got - 1];
@@ -89,7 +91,7 @@ class StartlessParts {
 
   void mark(std::size_t part) { marks_[part].store(true, std::memory_order_relaxed); }
   // Whether the part that holds `offset` is known to hold no start.
-  bool holds(std::uint64_t offset) const {
+  bool part_known_startless(std::uint64_t offset) const {
     const std::uint64_t part = offset / part_size_;
     return part < marks_.size() && marks_[part].load(std::memory_order_relaxed);
   }
@@ -110,16 +112,15 @@ class StartlessParts {
 class PartSource final : public ByteSource {
  public:
   PartSource(HostFiles& files, HostHandle handle, std::uint64_t begin, std::uint64_t limit,
-             bool search, std::uint64_t size, SimdLevel level, const StartlessParts& startless,
-             HostFailure& failure)
+             bool search, std::uint64_t size, const ScanKernels& kernels,
+             const StartlessParts& startless)
       : files_(files),
         handle_(handle),
-        failure_(failure),
         position_(begin),
         limit_(search ? limit : std::min(limit, size)),
         search_(search),
         size_(size),
-        level_(level),
+        kernels_(kernels),
         startless_(startless) {}
 
   std::size_t read_block(char* buffer, std::size_t size, Location at) override {
@@ -132,7 +133,7 @@ class PartSource final : public ByteSource {
     }
     first_ = false;
     std::size_t got = 0;
-    read_at(files_, handle_, position_, buffer, want, &got, failure_, at);
+    read_at(files_, handle_, position_, buffer, want, &got, at);
     if (got == 0) {
       shrunk_ = true;  // the data ends here, whatever the size said
       return finish(false);
@@ -146,9 +147,10 @@ class PartSource final : public ByteSource {
         const std::uint64_t part_end = startless_.end_of_part(position_ + from);
         const std::size_t to =
             static_cast<std::size_t>(std::min<std::uint64_t>(got, part_end - position_));
-        if (!startless_.holds(position_ + from)) {
-          const std::size_t i = from + find_line_start(level_, buffer + from, to - from,
-                                                       from == 0 ? previous_ : buffer[from - 1]);
+        if (!startless_.part_known_startless(position_ + from)) {
+          const std::size_t i =
+              from + kernels_.find_line_start(buffer + from, to - from,
+                                              from == 0 ? previous_ : buffer[from - 1]);
           if (i < to) {
             position_ += i;
             if (i == 0) return finish(true);
@@ -178,12 +180,11 @@ class PartSource final : public ByteSource {
 
   HostFiles& files_;
   HostHandle handle_;
-  HostFailure& failure_;
   std::uint64_t position_;
   std::uint64_t limit_;
   bool search_;
   std::uint64_t size_;
-  SimdLevel level_;
+  const ScanKernels& kernels_;
   const StartlessParts& startless_;
   bool first_ = true;
   bool done_ = false;
@@ -203,7 +204,6 @@ struct PartResult {
   std::optional<std::uint64_t> cut;  // where the item that its end cut begins
   bool ends_data = false;            // a Ctrl-Z, or the file ended early
   std::optional<RunError> error;     // its first failing read
-  HostFailure host_failure;          // what the host told of that read
   std::exception_ptr failure;        // anything else that went wrong
   bool left = false;                 // left to the joining, for want of memory
 };
@@ -214,21 +214,20 @@ struct Part {
   bool search;  // the part ends at the first place a part may begin at or after limit
 };
 
-// Scans one part with calls starting at `calls`; `tracks` further start values of calls are
-// followed too.
+// Scans one part with calls starting at `calls`, and following the calls counter from each start
+// value in `followed_calls` as well.
 PartResult scan_part(HostFiles& files, HostHandle handle, std::uint64_t size, const Part& part,
-                     std::uint64_t calls, std::span<std::uint64_t> tracks,
-                     const ScanSettings& settings, const StartlessParts& startless,
-                     HostFailure& failure, Location at) {
+                     std::uint64_t calls, std::span<std::uint64_t> followed_calls,
+                     const ScanSettings& settings, const StartlessParts& startless, Location at) {
   PartResult result;
   result.scanned = true;
   result.begin = part.begin;
   result.counts.calls = calls;
-  PartSource source(files, handle, part.begin, part.limit, part.search, size, settings.level,
-                    startless, failure);
+  PartSource source(files, handle, part.begin, part.limit, part.search, size,
+                    scan_kernels(settings.level), startless);
   ItemReader reader(source, settings.block_size);
   reader.start(at);
-  scan_log(settings.kind, reader, result.counts, tracks, at, settings.level);
+  scan_log(settings.kind, reader, result.counts, followed_calls, at, settings.level);
   result.end = source.end();
   if (const std::optional<std::uint64_t> cut = reader.cut_item()) result.cut = part.begin + *cut;
   result.ends_data = reader.ended_at_mark() || source.shrunk();
@@ -265,13 +264,14 @@ std::uint64_t default_part_size(std::uint64_t size, std::size_t threads) {
 }
 
 void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, EventCounts& counts,
-                   Location at, const ScanSettings& settings, HostFailure* failure) {
+                   Location at, const ScanSettings& settings) {
   const std::uint64_t part_size = std::max<std::uint64_t>(
       settings.part_size != 0 ? settings.part_size : default_part_size(size, settings.threads), 1);
   const std::size_t parts =
       static_cast<std::size_t>(std::max<std::uint64_t>((size + part_size - 1) / part_size, 1));
   std::vector<PartResult> results(parts);
   StartlessParts startless(parts, part_size, size);
+  const ScanKernels& kernels = scan_kernels(settings.level);
   std::atomic<std::size_t> next{0};
   // The first part known to end the data or to fail: no later one is needed.
   std::atomic<std::size_t> last_needed{parts};
@@ -296,30 +296,28 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
     for (std::size_t k = next++; k < parts; k = next++) {
       if (k > last_needed.load() || limit_of(k) <= reached) continue;
       PartResult& result = results[k];
-      HostFailure record;  // what the host tells of a failing read of this part
       try {
         std::uint64_t begin = 0;
         if (k > 0) {
-          const std::optional<std::uint64_t> start = find_part_start(
-              files, handle, k * part_size, limit_of(k), size, settings.level, record, at);
+          const std::optional<std::uint64_t> start =
+              find_part_start(files, handle, k * part_size, limit_of(k), size, kernels, at);
           if (!start) {
             startless.mark(k);
             continue;
           }
           begin = *start;
         }
-        std::array<std::uint64_t, 2> tracks = {1, kManyCalls};
-        result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0, tracks,
-                           settings, startless, record, at);
-        result.calls_from_one = tracks[0];
-        result.calls_from_many = tracks[1];
+        std::array<std::uint64_t, 2> followed_calls = {1, kManyCalls};
+        result = scan_part(files, handle, size, {begin, limit_of(k), k + 1 < parts}, 0,
+                           followed_calls, settings, startless, at);
+        result.calls_from_one = followed_calls[0];
+        result.calls_from_many = followed_calls[1];
         reached = result.end;
         if (!result.ends_data) continue;
-      } catch (const RunError& error) {
+      } catch (RunError& error) {
         if (error.number == error_number::kHostOutOfMemory) return leave(result);
         result.scanned = true;
-        result.error = error;
-        result.host_failure = std::move(record);
+        result.error = std::move(error);  // a move: nothing is taken from the heap here
       } catch (const std::bad_alloc&) {
         return leave(result);
       } catch (...) {
@@ -361,11 +359,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
     } else {
       if (!part.scanned) continue;
       if (part.failure) std::rethrow_exception(part.failure);
-      if (part.error) {
-        if (failure != nullptr) *failure = std::move(part.host_failure);
-        throw *part.error;
-      }
-      if (part.end <= resume) continue;  // already read by a part before it
+      if (part.error) throw std::move(*part.error);  // a move: it takes no memory
+      if (part.end <= resume) continue;              // already read by a part before it
       if (part.begin == resume) {
         join_part(joined, part);
         if (part.ends_data) break;
@@ -373,15 +368,8 @@ void scan_in_parts(HostFiles& files, HostHandle handle, std::uint64_t size, Even
         continue;
       }
     }
-    HostFailure record;
-    PartResult scanned;
-    try {
-      scanned =
-          scan_part(files, handle, size, again, joined.calls, {}, settings, startless, record, at);
-    } catch (const RunError&) {
-      if (failure != nullptr) *failure = std::move(record);
-      throw;
-    }
+    const PartResult scanned =
+        scan_part(files, handle, size, again, joined.calls, {}, settings, startless, at);
     join_part(joined, scanned, true);
     if (scanned.ends_data) break;
     resume = scanned.cut.value_or(scanned.end);
@@ -421,17 +409,14 @@ void scan_whole_log(ChannelTable& channels, ChannelNumber number, EventCounts& c
     scan_log(settings.kind, reader, counts, {}, at, settings.level);
     return;
   }
-  HostFailure failure;
   try {
-    ScanSettings in_parts = settings;
-    in_parts.block_size = channels.block_size();
-    scan_in_parts(file->files, file->handle, size, counts, at, in_parts, &failure);
+    scan_in_parts(file->files, file->handle, size, counts, at, settings);
     return;
-  } catch (const RunError& error) {
-    // A positioned read failed: the sysop learns which file the run could not read.
+  } catch (RunError& error) {
+    // A positioned read failed: the sysop learns which file the run could not read. (Moved,
+    // not copied: the error cannot turn into a lack of memory here.)
     if (error.number != error_number::kHostOutOfMemory) {
-      if (!error.explanation.empty()) throw;
-      throw channels.read_failure(number, error, failure);
+      throw explained(std::move(error), "read", file->label, file->dos_name);
     }
   } catch (const std::bad_alloc&) {
   }
