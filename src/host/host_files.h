@@ -219,8 +219,8 @@ class HostFiles {
   //   POSIX host run as root refuses a symbolic link anywhere below the root (symbolic_link)
   //   and a file with several hard links (hard_links); run as another account, a link of a
   //   third account in a folder that everyone may write (foreign_link); and it says whose a
-  //   file is that the run may not write (other_owner). The same refusals hold for
-  //   open_existing.
+  //   file is that the run may not write (other_owner). The links are refused by
+  //   open_existing as well.
   // - Any other failure is call_failed, with the host path and the host's own reason.
   // - A file that the create makes has its owner's write permission, whatever the host's
   //   defaults, and its name as given, in capitals; an existing one keeps its own spelling.
