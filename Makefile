@@ -21,25 +21,46 @@ DEMO_DRIVE := $(BUILD)/demo-drive
 # under wine in a prefix of the build's own (make windows-test).
 WINDOWS_BUILD := build-windows
 
-.PHONY: all build demo test sanitize tsan fuzz fuzz-campaign bench bench-long-lines package setup clean
+.PHONY: all build programs demo test sanitize tsan fuzz fuzz-campaign bench bench-long-lines \
+  package setup setup-programs clean
 
 all: build
 
+# Everything the suite, the packages and the checks need; or only what the two programs need.
 setup:
 	@scripts/setup
+setup-programs:
+	@scripts/setup --programs
 
-$(BUILD)/CMakeCache.txt: | setup
-	compiler="$(CXX_COMPILER)"; \
+# Configures $(BUILD), with any further cmake options given after it.
+configure = compiler="$(CXX_COMPILER)"; \
 	if [ -z "$$compiler" ] && command -v clang++ >/dev/null 2>&1; then compiler=clang++; fi; \
 	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
 	  $${compiler:+-DCMAKE_CXX_COMPILER=$$compiler}
+# A tree that `make programs` configured for the two programs alone (it holds this file).
+PROGRAMS_ONLY := $(BUILD)/programs-only
 
-build: setup $(BUILD)/CMakeCache.txt
+# Everything: the programs, the tests, the benchmarks, the manual pages. A tree configured for
+# the programs alone is configured anew, whole, and with clang++ when it is there now.
+build: setup
+	@if [ -f $(PROGRAMS_ONLY) ]; then \
+	  echo "$(BUILD) holds the programs alone: configuring it for everything"; \
+	  rm -rf $(BUILD)/CMakeCache.txt $(BUILD)/CMakeFiles $(PROGRAMS_ONLY); \
+	fi
+	@[ -f $(BUILD)/CMakeCache.txt ] || { $(configure); }
 	cmake --build $(BUILD)
 
+# What is installed alone: actrep, actrep-view, their manual pages and the changelog, with
+# only the tools they need. A tree configured already is used as it is; a new one leaves out
+# the tests and the benchmarks.
+programs: setup-programs
+	@[ -f $(BUILD)/CMakeCache.txt ] || { \
+	  $(configure) -DACTREP_BUILD_TESTS=OFF -DACTREP_BUILD_BENCH=OFF && touch $(PROGRAMS_ONLY); }
+	cmake --build $(BUILD) --target actrep actrep-view man_pages_gz changelog_gz
+
 # Runs actrep on a copy of the bundled example drive and shows the report it wrote as the
-# board's callers see it.
-demo: build
+# board's callers see it. It installs and builds only the programs.
+demo: programs
 	rm -rf $(DEMO_DRIVE)
 	cp -R examples/drive $(DEMO_DRIVE)
 	mkdir -p $(DEMO_DRIVE)/WC30/DISP
@@ -55,31 +76,21 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(TEST_JOBS) $(CTEST_ARGS)
 
 # Installs what `cmake --install` installs: the programs, their manual pages and the nightly
-# jobs, below PREFIX (and below DESTDIR, for a staged install). The list of the files
-# installed is kept in $(BUILD)/install_manifest.txt, from which `make uninstall` removes
-# them again, below the DESTDIR it is given (the list holds the paths without it, as
-# automake's uninstall takes DESTDIR again too); folders are left, as they may hold other
-# programs' files.
+# jobs (which name the program where this install puts it), below PREFIX (and below DESTDIR,
+# for a staged install). scripts/installs keeps a record of each place installed into, in
+# $(BUILD)/installs/: the files put there and the folders the install made. `make uninstall`
+# removes every install recorded below the DESTDIR it is given (none: the real ones), or only
+# the one of PREFIX when PREFIX is given; folders that were there before are left, as they
+# may hold other programs' files.
 PREFIX ?= /usr/local
 DESTDIR ?=
 .PHONY: install uninstall
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+install: programs
+	@scripts/installs install "$(BUILD)" "$(PREFIX)" "$(DESTDIR)"
 
 uninstall:
-	@manifest=$(BUILD)/install_manifest.txt; \
-	if [ ! -f "$$manifest" ]; then \
-	  echo "nothing to uninstall: $$manifest is missing (make install writes it)"; exit 1; \
-	fi; \
-	status=0; \
-	while IFS= read -r file || [ -n "$$file" ]; do \
-	  [ -n "$$file" ] || continue; \
-	  file="$(DESTDIR)$$file"; \
-	  if [ -e "$$file" ] || [ -L "$$file" ]; then \
-	    echo "-- Removing: $$file"; rm -f -- "$$file" || status=1; \
-	  fi; \
-	done <"$$manifest"; \
-	[ $$status -eq 0 ] && rm -f "$$manifest"; exit $$status
+	@scripts/installs uninstall "$(BUILD)" \
+	  "$(if $(filter command line,$(origin PREFIX)),$(PREFIX))" "$(DESTDIR)"
 
 $(ASAN_BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -124,8 +135,10 @@ fuzz-campaign: setup $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD) --target whole_run_fuzzer scan_fuzzer
 	FUZZ_HOURS=$(FUZZ_HOURS) sh fuzz/campaign.sh $(ASAN_BUILD)
 
-# A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/.
-package: build
+# A Debian package of the programs, their manual pages and the nightly jobs, in $(BUILD)/:
+# beside the programs' tools it needs dpkg-dev and file (for the libraries it depends on).
+package: programs
+	@scripts/setup --programs dpkg-dev file
 	cmake --build $(BUILD) --target package
 
 # Times actrep against wc -l, grep -F, awk and the item-by-item build on a generated log.
@@ -166,6 +179,7 @@ clean:
 # (skips without them) and takes several minutes.
 .PHONY: minimal-debian-test
 minimal-debian-test:
+	@scripts/setup debootstrap
 	@status=0; tests/minimal_debian.sh $(BUILD)/minimal-debian || status=$$?; \
 	[ $$status -eq 0 ] || [ $$status -eq 77 ]
 

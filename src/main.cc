@@ -7,11 +7,17 @@
 
 #include "entry.h"
 #include "host/process.h"
+#include "host/threads.h"
 #include "report/command_line.h"
 #include "support/termination.h"
 
 int main(int argc, char** argv) {
   const bool output_closed = actrep::prepare_process();
+  // A stack too small for the run is memory the program cannot start with.
+  if (!actrep::main_stack_suffices()) {
+    actrep::write_error_output(actrep::kNoMemoryToStart);
+    return actrep::kNoMemoryToStartStatus;
+  }
   // Throwing takes memory too: with none left, not even for the exception that reports it,
   // the run-time ends here rather than by an abort with no error number.
   std::set_terminate([] {

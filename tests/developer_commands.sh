@@ -1,6 +1,6 @@
 #!/bin/sh
-# The developer's commands: how ./test hands its arguments to make and ctest, and
-# `make install` and `make uninstall` on the build tree, staged below a DESTDIR.
+# The developer's commands: how ./test hands its arguments to make and ctest (make install
+# and make uninstall are checked by install.sh).
 # Usage: developer_commands.sh SOURCE_DIR BUILD_DIR
 set -u
 source_dir=$1
@@ -69,40 +69,5 @@ ctest_gets -R "it's \$HOME" && expect_ctest_args -R "it's \$HOME"
 case_name="./test: CTEST_PARALLEL_LEVEL chooses the count"
 jobs=3
 CTEST_PARALLEL_LEVEL=3 ctest_gets && expect_ctest_args
-
-# make install and make uninstall, on the build tree (which the suite has built already, so
-# that -o build leaves it alone), below a DESTDIR of the scratch directory. The build tree's
-# own manifest, from an install of its developer, is put back at the end.
-manifest=$build/install_manifest.txt
-if [ -f "$manifest" ]; then
-  cp -p "$manifest" "$scratch/saved-manifest"
-  trap 'mv -f "$scratch/saved-manifest" "$manifest"; rm -rf "$scratch"' EXIT
-else
-  trap 'rm -f "$manifest"; rm -rf "$scratch"' EXIT
-fi
-dest=$scratch/dest
-prefix=/opt/actrep-check
-case_name="make install PREFIX DESTDIR"
-"$real_make" -C "$source_dir" -o build install BUILD="$build" PREFIX=$prefix DESTDIR="$dest" \
-  >"$scratch/install.log" 2>&1 || fail "exit status $?: $(tail -n 5 "$scratch/install.log")"
-for file in bin/actrep bin/actrep-view; do
-  [ -x "$dest$prefix/$file" ] || fail "$prefix/$file is not installed"
-done
-cmp -s "$dest$prefix/bin/actrep" "$build/actrep" || fail "bin/actrep is not the built program"
-find "$dest" -type f | sort >"$scratch/installed"
-sed "s|^|$dest|" "$manifest" | sort >"$scratch/listed"
-cmp -s "$scratch/installed" "$scratch/listed" ||
-  fail "the manifest differs from what was installed: $(diff "$scratch/installed" "$scratch/listed")"
-[ -z "$(find "$dest" -mindepth 1 -maxdepth 1 ! -name opt)" ] || fail "files installed outside PREFIX"
-
-case_name="make uninstall"
-touch "$dest$prefix/bin/not-ours"
-"$real_make" -C "$source_dir" uninstall BUILD="$build" DESTDIR="$dest" >"$scratch/uninstall.log" 2>&1 ||
-  fail "exit status $?: $(tail -n 5 "$scratch/uninstall.log")"
-[ "$(find "$dest" -type f)" = "$dest$prefix/bin/not-ours" ] ||
-  fail "left or removed: $(find "$dest" -type f)"
-"$real_make" -C "$source_dir" uninstall BUILD="$build" DESTDIR="$dest" >"$scratch/uninstall.log" 2>&1 &&
-  fail "a second uninstall, without a manifest, succeeded"
-grep -q "nothing to uninstall" "$scratch/uninstall.log" || fail "no word of the missing manifest"
 
 finish

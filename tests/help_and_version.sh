@@ -69,11 +69,12 @@ for arg in --version -V; do
 done
 
 # On a terminal: a run clears the screen, --help and --version leave it alone. script(1) gives
-# the command a terminal of its own and copies what is written to it.
+# the command a terminal of its own and copies what is written to it; TERM names one that
+# takes escapes, whatever the suite was started with (a container or a cron job has none).
 if command -v script >/dev/null 2>&1; then
   for arg in "" --help --version; do
     case_name="actrep $arg on a terminal"
-    ACTREP_ROOT=$drive script -qec "'$actrep' $arg >'$scratch/out' 2>'$scratch/err'" /dev/null \
+    TERM=xterm ACTREP_ROOT=$drive script -qec "'$actrep' $arg >'$scratch/out' 2>'$scratch/err'" /dev/null \
       >"$scratch/tty" </dev/null 2>&1
     if [ -z "$arg" ]; then
       [ -s "$scratch/tty" ] || fail "a run wrote nothing to the terminal: the check below is blind"

@@ -2,7 +2,11 @@
 # The README's two commands as a new user runs them: on a fresh minimal Debian 12 (debootstrap
 # --variant=minbase, which has no make, no compiler, no sudo, no git and no ca-certificates) with
 # the checkout copied in, `./demo` and then `./test`, as root in a chroot. They must install
-# what they need, show the example report and pass the suite.
+# what they need, show the example report and pass the suite; `./demo` installs and builds the
+# programs alone (what it installed and how long it took are printed), and so does the
+# README's install of the Debian package, with the packaging tools. Then the suite passes
+# as an ordinary user in a clone of their own, and once more (ctest alone) in an environment
+# as bare as `env -i` leaves: no TERM, no terminal.
 # It needs root, debootstrap and the Debian mirror that this machine's apt uses (or the one in
 # ACTREP_DEBIAN_MIRROR); it skips without them. It downloads the base system and the toolchain
 # and builds everything, which takes several minutes; nothing is kept from one run to the next.
@@ -113,9 +117,12 @@ tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -c
   exit 1
 }
 
-# Runs the shell command $2 in /root/actrep in the chroot, as the user $1, with a new user's
-# environment, its output in the log $3. /proc and a pseudo-terminal file system of its own are
-# mounted in a mount namespace of their own, so that nothing stays mounted when it ends.
+# Runs the shell command $2 in $home/actrep in the chroot, as the user $1, with a new user's
+# environment (HOME=$home, and $term_setting unless it is empty), its output in the log $3. /proc and
+# a pseudo-terminal file system of its own are mounted in a mount namespace of their own, so
+# that nothing stays mounted when it ends.
+home=/root
+term_setting=TERM=${TERM:-xterm}
 in_chroot() {
   unshare --mount --fork sh -c '
     root=$1 user=$2
@@ -125,9 +132,9 @@ in_chroot() {
       mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" || exit 125
     exec chroot --userspec="$user" "$root" "$@"' \
     sh "$root" "$1" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root TERM="${TERM:-xterm}" \
+    HOME=$home ${term_setting:+"$term_setting"} \
     ${CMAKE_BUILD_PARALLEL_LEVEL:+CMAKE_BUILD_PARALLEL_LEVEL=$CMAKE_BUILD_PARALLEL_LEVEL} \
-    sh -c "cd /root/actrep && $2" >"$3" 2>&1
+    sh -c "cd $home/actrep && $2" >"$3" 2>&1
 }
 
 # What makes this a test of a machine without the tools.
@@ -164,6 +171,31 @@ in_chroot 0:0 "$demo_command" "$work/demo.log"
 status=$?
 demo_done=$(seconds)
 [ $status -eq 0 ] || abort "$work/demo.log" "$demo_command: exit status $status"
+# What the demo installed and built: the programs' tools and targets alone.
+echo "$demo_command: $(grep -m 1 'newly installed' "$work/demo.log" | sed 's/^[0-9]* upgraded, //;s/,.*//')" \
+  "($(grep -m 1 '^Need to get' "$work/demo.log" | sed 's/^Need to get //;s/ of archives.*//') to fetch," \
+  "$(grep -m 1 '^After this operation' "$work/demo.log" | sed 's/^After this operation, //;s/ of additional.*//') on disk)," \
+  "$(grep -c '^\[[0-9]*/[0-9]*\] ' "$work/demo.log") build steps, $((demo_done - base_done)) s"
+for tool in tmux lintian clang libgtest-dev; do
+  in_chroot 0:0 "dpkg-query -W -f='\${Status}' $tool 2>/dev/null" "$work/has-$tool.log"
+  grep -q "install ok installed" "$work/has-$tool.log" && fail "$demo_command installed $tool"
+done
+[ -e "$root/root/actrep/build/actrep_tests" ] && fail "$demo_command built the tests"
+
+# The README's install from the checkout, as root: the package, with the packaging tools alone
+# beside the programs'; then it is removed again.
+package_command='make package && dpkg -i build/actrep_*.deb'
+grep -qF "$package_command" "$source_dir/README.md" || fail "the README installs otherwise"
+echo "$package_command"
+in_chroot 0:0 "$package_command && /usr/bin/actrep --version && dpkg --purge actrep" \
+  "$work/package.log"
+status=$?
+[ $status -eq 0 ] || abort "$work/package.log" "$package_command: exit status $status"
+echo "$package_command: $(grep -m 1 'newly installed' "$work/package.log" | sed 's/^[0-9]* upgraded, //;s/,.*//')"
+in_chroot 0:0 "dpkg-query -W -f='\${Status}' libgtest-dev 2>/dev/null" "$work/has-libgtest-dev.log"
+grep -q "install ok installed" "$work/has-libgtest-dev.log" &&
+  fail "$package_command installed the suite's tools"
+package_done=$(seconds)
 # The set-up named what it installs before apt-get began.
 announced=$(grep -n -m 1 "^scripts/setup: installing with apt-get .* make" "$work/demo.log" |
   cut -d: -f1)
@@ -190,11 +222,56 @@ grep -q "tests passed, 0 tests failed out of" "$work/test.log" ||
   abort "$work/test.log" "$test_command: no test summary"
 grep "tests passed, 0 tests failed out of" "$work/test.log"
 sed -n '/^The following tests did not run:/,/^$/p' "$work/test.log"
-grep -q "^scripts/setup: installing" "$work/test.log" &&
-  fail "$test_command: installed packages again after $demo_command"
+grep -q "^scripts/setup: installing" "$work/test.log" ||
+  fail "$test_command: did not install what the suite needs beyond the programs"
+
+# The suite as an ordinary user, in a clone in a home of their own (mode 700), with the
+# packages root installed; the account's shell is /bin/sh (dash), as useradd gives it, so that
+# the suite holds whatever shell the account has.
+in_chroot 0:0 'useradd --create-home --shell /bin/sh sysop && chmod 700 /home/sysop' \
+  "$work/useradd.log" || abort "$work/useradd.log" "useradd"
+tar -C "$source_dir" --exclude=./build --exclude='./build-*' --exclude=./.git -cf - . |
+  tar -C "$root/home/sysop" --one-top-level=actrep -xf - &&
+  in_chroot 0:0 'chown -R sysop:sysop /home/sysop/actrep' "$work/chown.log" || {
+  echo "FAIL: copying the checkout for sysop"
+  exit 1
+}
+uid=$(sed -n 's/^sysop:[^:]*:\([0-9]*\):\([0-9]*\):.*/\1:\2/p' "$root/etc/passwd")
+echo "$test_command, as the ordinary user sysop ($uid)"
+home=/home/sysop
+in_chroot "$uid" "$test_command" "$work/test-sysop.log"
+status=$?
+home=/root
+user_done=$(seconds)
+if [ $status -ne 0 ] || ! grep -q "tests passed, 0 tests failed out of" "$work/test-sysop.log"; then
+  tail -n 40 "$work/test-sysop.log"
+  fail "$test_command as sysop: exit status $status"
+else
+  grep "tests passed, 0 tests failed out of" "$work/test-sysop.log"
+  sed -n '/^The following tests did not run:/,/^$/p' "$work/test-sysop.log"
+fi
+
+# The suite in root's build once more, from an environment as bare as `env -i` leaves (no
+# TERM, no LANG) and with no terminal: a container run, a cron job.
+echo "ctest in an environment without TERM and without a terminal"
+saved_term_setting=$term_setting
+term_setting=""
+in_chroot 0:0 'setsid -w ctest --test-dir build --output-on-failure -j "$(nproc)" </dev/null' \
+  "$work/test-bare.log"
+status=$?
+term_setting=$saved_term_setting
+bare_done=$(seconds)
+if [ $status -ne 0 ] || ! grep -q "tests passed, 0 tests failed out of" "$work/test-bare.log"; then
+  tail -n 40 "$work/test-bare.log"
+  fail "ctest without TERM: exit status $status"
+else
+  grep "tests passed, 0 tests failed out of" "$work/test-bare.log"
+fi
 
 echo "base system $((base_done - start)) s, $demo_command $((demo_done - base_done)) s," \
-  "$test_command $((test_done - demo_done)) s, in all $((test_done - start)) s (logs in $work)"
+  "package $((package_done - demo_done)) s, $test_command $((test_done - package_done)) s," \
+  "as sysop $((user_done - test_done)) s," \
+  "without TERM $((bare_done - user_done)) s, in all $((bare_done - start)) s (logs in $work)"
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed"
   exit 1

@@ -47,6 +47,12 @@ need_unprivileged() {
   share_program_with_others
   unprivileged true 2>/dev/null || skip "cannot run as the account nobody (setpriv)"
 }
+# Skips unless the test runs as root: the files are made as one account and the run is made as
+# another, or given to another (chown).
+need_another_account() {
+  [ "$(id -u)" -eq 0 ] || skip "needs root, to make the files as one account and run actrep as another"
+  need_unprivileged
+}
 # As `run`, as the unprivileged account.
 run_unprivileged() {
   (cd "$scratch" && ACTREP_ROOT=$drive unprivileged setsid -w "$actrep" "$@" \
@@ -318,8 +324,9 @@ memory-limit)
   ;;
 report-is-log)
   # The report a symbolic or a hard link to the log: 75 at 192, and the log keeps its bytes;
-  # for root and for any other account alike.
-  for who in root other; do
+  # for root and for any other account alike (root's part only where the test runs as root).
+  [ "$(id -u)" -eq 0 ] || echo "note: not run as root: root's refusal of the links is not checked"
+  for who in $([ "$(id -u)" -eq 0 ] && echo root) other; do
     for link in "ln -s ../ACTIVITY.001" ln; do
       case_name="report-is-log, $who, $link"
       [ "$who" = other ] && need_unprivileged
@@ -560,8 +567,10 @@ umask)
     case_name="umask $mask"
     new_drive "$scratch/drive-$mask"
     for round in first second; do
-      (umask $mask && cd "$scratch" && ACTREP_ROOT=$drive setsid -w "$actrep" \
-        >"$scratch/out" 2>"$scratch/err" </dev/null)
+      # The test's own files are opened before the umask is set: under 0777 a second round
+      # could not open what the first created, but as root.
+      (umask $mask && cd "$scratch" && exec env ACTREP_ROOT="$drive" setsid -w "$actrep") \
+        >"$scratch/out" 2>"$scratch/err" </dev/null
       status=$?
       expect_status 0
     done
@@ -571,7 +580,7 @@ umask)
 unprivileged)
   # An account that may read the log but not write in DISP: 75 at 192; one that may not read
   # the log: 75 at 167.
-  need_unprivileged
+  need_another_account
   new_drive "$scratch/drive"
   run_unprivileged
   expect_status 75
@@ -763,7 +772,7 @@ report-on-another-disk)
 owner)
   # A report that root creates takes the owner and group of DISP; one that root left behind in
   # a folder of its own is refused to another account with both accounts named.
-  need_unprivileged
+  need_another_account
   new_drive "$scratch/drive"
   chown nobody:nogroup "$drive/WC30/DISP"
   run
@@ -798,6 +807,40 @@ owner)
   expect_status 75
   expect_error "Error 75  at pgm-ctr: 192 " \
     "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Permission denied: HELLO9.BBS belongs to root, and this run is nobody's"
+  ;;
+stack-limit)
+  # Swept at 1 and 16 threads on a log of 17 MiB: a stack limit below what the run needs is
+  # refused at the start (7, "Program too big to fit in memory", the earlier report left as it
+  # was), at or above it the run gives the exact report; never a fault. The sweep begins at
+  # 20 KiB: below it the system's loader itself fails at times before any program's first
+  # instruction (/bin/true too: 1 run in 30 at 16 KiB, half of them at 12 KiB, all at 8 KiB).
+  # The runs get only their two settings as environment, which shares the stack's limit.
+  new_drive "$scratch/drive"
+  log=$drive/WC30/ACTIVITY.001
+  while [ "$(wc -c <"$log")" -lt $((17 << 20)) ]; do
+    cat "$log" "$log" >"$scratch/more" && mv "$scratch/more" "$log"
+  done
+  run
+  expect_status 0
+  cp "$drive/$report" "$scratch/expected"
+  for threads in 1 16; do
+    for kib in 20 24 32 64 128 255 256 512 8192; do
+      case_name="stack-limit, ulimit -s $kib, $threads threads"
+      echo "yesterday" >"$drive/$report"
+      (ulimit -s $kib && cd "$scratch" && env -i ACTREP_ROOT="$drive" ACTREP_THREADS=$threads \
+        setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+      status=$?
+      if [ $kib -lt 256 ]; then
+        expect_status 7
+        printf 'Program too big to fit in memory\n' | cmp -s - "$scratch/err" ||
+          fail "standard error: $(cat "$scratch/err")"
+        [ "$(cat "$drive/$report")" = yesterday ] || fail "the earlier report changed"
+      else
+        expect_status 0
+        expect_report "$scratch/expected"
+      fi
+    done
+  done
   ;;
 *)
   echo "no such case: $case_name"

@@ -18,20 +18,41 @@ trap 'tmux_ kill-server 2>/dev/null; rm -rf "$scratch"' EXIT
 # Starts a pane of WIDTH x HEIGHT (25 unless given) running the shell command COMMAND; the
 # command's exit status lands in $scratch/status.
 start_pane() {
-  rm -f "$scratch/status"
+  rm -f "$scratch/status" "$scratch/recording"
   tmux_ kill-server 2>/dev/null
   panes=$((panes + 1))
   socket=$scratch/tmux.$panes
+  # tmux hands the command to the account's shell, which need not exec it (dash does not):
+  # "exec" makes the pane's own process the script's shell, the parent of the run.
   # The pane's shell outlives a break from the keyboard, to record how the command ended.
   printf 'trap true INT\n%s\necho $? >%s\nsleep 60\n' "$2" "$scratch/status" >"$scratch/pane.sh"
-  tmux_ new-session -d -x "$1" -y "${3:-25}" "sh $scratch/pane.sh"
+  tmux_ new-session -d -x "$1" -y "${3:-25}" "exec sh $scratch/pane.sh"
 }
-wait_for() {
+# Waits until the shell condition $1 holds, 5 seconds at most; fails (and returns 1) when it
+# never does. Each check waits for what it expects, so that the script's time is its work.
+wait_until() {
   i=0
-  while [ ! -e "$1" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-  [ -e "$1" ] || fail "timed out waiting for $1"
-  sleep 0.1
+  while ! eval "$1"; do
+    if [ $i -ge 250 ]; then
+      fail "timed out waiting until $1"
+      return 1
+    fi
+    sleep 0.02
+    i=$((i + 1))
+  done
 }
+# The pane as tmux shows it, its colours included.
+screen() { tmux_ capture-pane -p -e; }
+# Waits until the pane's command has ended (the file $1 written after it) and tmux has shown
+# all it wrote: two looks at the pane, 20 ms apart, see the same.
+wait_for() {
+  wait_until "[ -e '$1' ]" || return
+  wait_until 'before=$(screen); sleep 0.02; [ "$before" = "$(screen)" ]'
+}
+# The pane shows the text $1 somewhere.
+shows() { tmux_ capture-pane -p | grep -qF -- "$1"; }
+# The pane shows a line that begins with $1.
+shows_line() { tmux_ capture-pane -p | grep -q "^$1"; }
 row() { tmux_ capture-pane -p | sed -n "$(($1 + 1))p" | sed 's/ *$//'; }
 cursor() { tmux_ display -p '#{cursor_x},#{cursor_y}'; }
 expect_cursor() { [ "$(cursor)" = "$1" ] || fail "cursor at $(cursor), expected $1"; }
@@ -88,6 +109,25 @@ expect_status() {
   [ "$got" = "$1" ] || fail "exit status '$got', expected $1"
 }
 
+# Raw bytes that the pane's program sends, recorded from the start: the pane's command begins
+# with $wait_for_recording, which waits until the recording has begun, and ends with
+# $end_recording, whose text tells that the recording holds all that came before it.
+wait_for_recording="until [ -e $scratch/recording ]; do sleep 0.01; done"
+end_recording="printf run-ended"
+wait_for_recording_end() { wait_until "grep -q run-ended '$scratch/sent'"; }
+record_pane() {
+  : >"$scratch/sent"
+  tmux_ pipe-pane -o "cat >>$scratch/sent"
+  touch "$scratch/recording"
+}
+sent_holds() { grep -q "$1" "$scratch/sent"; }
+# The recording resets the last colours it sets, and shows the cursor after them.
+handed_back() {
+  recorded=$(cat -v "$scratch/sent")
+  case $recorded in *'^[[0;37;40m'*) ;; *) return 1 ;; esac
+  case ${recorded##*'^[[0;37;40m'} in *'^[[0m^[[?25h'*) ;; *) return 1 ;; esac
+}
+
 case_name="normal run"
 new_drive "$scratch/normal"
 start_pane 80 "printf 'earlier output\\n'; ACTREP_ROOT=$drive $actrep"
@@ -133,6 +173,36 @@ expect_row 1 "Error 53  at pgm-ctr: 167"
 printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/piped" ||
   fail "the pipe got '$(cat "$scratch/piped")'"
 
+# Standard error that is another terminal (another window's) gets the message and its
+# explanation too: only the terminal the page is on has them already.
+case_name="standard error another terminal"
+start_pane 80 "until [ -e $scratch/go ]; do sleep 0.01; done; ACTREP_ROOT=$drive $actrep 2>\$(cat $scratch/other-tty)"
+tmux_ new-window -d "sleep 60"
+tmux_ display -p -t :1 '#{pane_tty}' >"$scratch/other-tty"
+touch "$scratch/go"
+wait_for "$scratch/status"
+expect_status 53
+expect_row 1 "Error 53  at pgm-ctr: 167"
+other=$(tmux_ capture-pane -p -t :1)
+case $other in
+  "Error 53  at pgm-ctr: 167"*"$(printf '%s' "$explanation" | cut -c1-60)"*) ;;
+  *) fail "the other terminal shows '$other'" ;;
+esac
+rm -f "$scratch/go"
+
+# Standard error a pipe that nobody reads yet, and full: the run waits there with the terminal
+# handed back (its colours reset, its cursor shown), and ends once the pipe is read.
+case_name="standard error a full pipe"
+start_pane 80 "$wait_for_recording; { head -c 65536 /dev/zero >&2; ACTREP_ROOT=$drive $actrep; } 2>&1 >/dev/null | { until [ -e $scratch/go ]; do sleep 0.01; done; cat >/dev/null; }"
+record_pane
+wait_until "grep -q 'Error 53' '$scratch/sent'"
+wait_until '[ -n "$(pgrep -x actrep -s "$(tmux_ display -p "#{pane_pid}")")" ]'
+wait_until handed_back
+[ -e "$scratch/status" ] && fail "the run did not wait for the pipe"
+touch "$scratch/go"
+wait_for "$scratch/status"
+rm -f "$scratch/go"
+
 case_name="no controlling terminal"
 start_pane 80 "ACTREP_ROOT=$drive setsid -w $actrep 2>$scratch/stderr"
 wait_for "$scratch/status"
@@ -150,15 +220,14 @@ for width in 80 60 40; do
   start_pane $width "ACTREP_ROOT=$drive $actrep"
   exec 3>"$drive/WC30/ACTIVITY.001"
   printf 'Zmodem\r\n' >&3
-  sleep 0.5
   if [ $width -eq 80 ]; then
+    wait_until '[ "$(cursor)" = 0,4 ]'
     expect_row 2 "Reading through ACTIVITY.001 - Please wait"
-    [ "$(cursor)" = "0,4" ] || fail "cursor at $(cursor), expected 0,4"
   else
+    wait_until '[ "$(cursor)" = 0,6 ]'
     expect_row 2 ""
     expect_row 3 "Reading through ACTIVITY.001 - Please wa"
     expect_row 4 "it"
-    [ "$(cursor)" = "0,6" ] || fail "cursor at $(cursor), expected 0,6"
   fi
   exec 3>&-
   wait_for "$scratch/status"
@@ -173,7 +242,7 @@ mkfifo "$drive/WC30/ACTIVITY.001"
 start_pane 80 "ACTREP_ROOT=$drive $actrep"'; s=$?; printf after; (exit $s)'
 exec 3>"$drive/WC30/ACTIVITY.001"
 printf 'x\r\n' >&3
-sleep 0.5
+wait_until "shows 'Please wait'"
 tmux_ send-keys C-c
 wait_for "$scratch/status"
 exec 3>&-
@@ -236,7 +305,7 @@ mkfifo "$drive/WC30/ACTIVITY.001"
 start_pane 40 "seq 30; ACTREP_ROOT=$drive $actrep" 5
 exec 3>"$drive/WC30/ACTIVITY.001"
 printf 'Zmodem\r\n' >&3
-sleep 0.5
+wait_until '[ "$(cursor)" = 0,4 ]'
 expect_row 0 ""
 expect_row 1 "Reading through ACTIVITY.001 - Please wa"
 expect_row 2 "it"
@@ -252,12 +321,13 @@ expect_blank_screen
 # command that reads after actrep.
 case_name="keys typed ahead"
 new_drive "$scratch/typed"
-start_pane 80 "sleep 1; ACTREP_ROOT=$drive $actrep; s=\$?; read line; echo \"got:\$line\" >$scratch/typed.txt; (exit \$s)"
-sleep 0.3
+start_pane 80 "until [ -e $scratch/go ]; do sleep 0.01; done; ACTREP_ROOT=$drive $actrep; s=\$?; read line; echo \"got:\$line\" >$scratch/typed.txt; (exit \$s)"
+# The line is typed while the pane's command waits, and tmux has put it on the terminal (it
+# echoes) before the run starts.
 tmux_ send-keys 'echo hi' Enter
-sleep 1.5
-# Should the line have been swallowed, a second one lets the pane's command end.
-[ -e "$scratch/status" ] || tmux_ send-keys 'late' Enter
+wait_until "shows 'echo hi'"
+touch "$scratch/go"
+# A swallowed line would leave the pane's `read` waiting: the wait times out.
 wait_for "$scratch/status"
 expect_status 0
 [ "$(cat "$scratch/typed.txt")" = "got:echo hi" ] || fail "the shell read '$(cat "$scratch/typed.txt")'"
@@ -294,7 +364,7 @@ for signal in USR1:138 ALRM:142 ABRT:134; do
   start_pane 80 "ulimit -c 0; stty -g >$scratch/mode.before; ACTREP_ROOT=$drive $actrep; s=\$?; stty -g >$scratch/mode.after; printf after; (exit \$s)"
   exec 3>"$drive/WC30/ACTIVITY.001"
   printf 'x\r\n' >&3
-  sleep 0.5
+  wait_until "shows 'Please wait'"
   pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x actrep)
   [ -n "$pid" ] || fail "actrep is not running"
   kill -s "${signal%:*}" $pid
@@ -306,13 +376,6 @@ for signal in USR1:138 ALRM:142 ABRT:134; do
   cmp -s "$scratch/mode.before" "$scratch/mode.after" || fail "terminal mode changed"
 done
 
-# Raw bytes that the pane's program sends, recorded from the start: the pane's command waits
-# a moment first.
-record_pane() {
-  : >"$scratch/sent"
-  tmux_ pipe-pane -o "cat >>$scratch/sent"
-}
-sent_holds() { grep -q "$1" "$scratch/sent"; }
 
 # Host text in the explanation never reaches a terminal raw: a drive path that holds escapes
 # is shown escaped, on the screen and on standard error alike, from the foreground or from
@@ -337,9 +400,10 @@ for term in unset empty dumb; do
   new_drive "$scratch/term-$term"
   rm "$drive/WC30/ACTIVITY.001"
   case $term in unset) setting="env -u TERM" ;; empty) setting="env TERM=" ;; dumb) setting="env TERM=dumb" ;; esac
-  start_pane 80 "sleep 0.3; printf 'earlier\\n'; $setting ACTREP_ROOT=$drive $actrep; $setting ACTREP_ROOT=$drive/none $actrep 2>$scratch/stderr"
+  start_pane 80 "$wait_for_recording; printf 'earlier\\n'; $setting ACTREP_ROOT=$drive $actrep; $setting ACTREP_ROOT=$drive/none $actrep 2>$scratch/stderr; s=\$?; $end_recording; (exit \$s)"
   record_pane
   wait_for "$scratch/status"
+  wait_for_recording_end
   expect_status 76
   expect_row 0 "earlier"
   expect_row 1 "Error 53  at pgm-ctr: 167"
@@ -351,11 +415,12 @@ done
 
 case_name="TERM dumb, normal run"
 new_drive "$scratch/term-dumb-normal"
-start_pane 80 "sleep 0.3; TERM=dumb ACTREP_ROOT=$drive $actrep"
+start_pane 80 "$wait_for_recording; TERM=dumb ACTREP_ROOT=$drive $actrep; s=\$?; $end_recording; (exit \$s)"
 record_pane
 wait_for "$scratch/status"
 expect_status 0
-[ -s "$scratch/sent" ] && fail "sent: $(cat -v "$scratch/sent")"
+wait_for_recording_end
+[ "$(cat "$scratch/sent")" = run-ended ] || fail "sent: $(cat -v "$scratch/sent")"
 [ -s "$drive/WC30/DISP/HELLO9.BBS" ] || fail "no report written"
 
 # NO_COLOR keeps the page and drops the colours (which the run sends otherwise).
@@ -363,9 +428,10 @@ for no_color in "" 1; do
   case_name="NO_COLOR '$no_color'"
   new_drive "$scratch/no-color$no_color"
   rm "$drive/WC30/ACTIVITY.001"
-  start_pane 80 "sleep 0.3; NO_COLOR=$no_color ACTREP_ROOT=$drive $actrep"
+  start_pane 80 "$wait_for_recording; NO_COLOR=$no_color ACTREP_ROOT=$drive $actrep; s=\$?; $end_recording; (exit \$s)"
   record_pane
   wait_for "$scratch/status"
+  wait_for_recording_end
   expect_status 53
   expect_row 1 "Error 53  at pgm-ctr: 167"
   if [ -n "$no_color" ]; then
@@ -386,9 +452,9 @@ mkfifo "$drive/WC30/ACTIVITY.001"
 start_pane 80 "(ulimit -f 1; ACTREP_ROOT=$drive exec $actrep 2>$scratch/stderr)"
 exec 3>"$drive/WC30/ACTIVITY.001"
 printf 'Zmodem\r\n' >&3
-sleep 0.5
+wait_until "shows 'Please wait'"
 tmux_ resize-window -x 40 -y 12
-sleep 0.3
+wait_until '[ "$(stty -F "$(tmux_ display -p "#{pane_tty}")" size)" = "12 40" ]'
 exec 3>&-
 wait_for "$scratch/status"
 message=$(sed -n 1p "$scratch/stderr" | sed 's/ *$//')
@@ -407,14 +473,15 @@ case_name="background run ended by SIGTERM"
 new_drive "$scratch/background-term"
 rm "$drive/WC30/ACTIVITY.001"
 mkfifo "$drive/WC30/ACTIVITY.001"
-start_pane 80 "sleep 0.3; set -m; ACTREP_ROOT=$drive $actrep & wait \$!"
+start_pane 80 "$wait_for_recording; set -m; ACTREP_ROOT=$drive $actrep & wait \$!; s=\$?; $end_recording; (exit \$s)"
 record_pane
+# The open of the pipe returns once the run has opened the log: its handlers are set by then.
 exec 3>"$drive/WC30/ACTIVITY.001"
 printf 'x\r\n' >&3
-sleep 0.5
 pid=$(pgrep -P "$(tmux_ display -p '#{pane_pid}')" -x actrep)
 [ -n "$pid" ] && kill -s TERM $pid
 wait_for "$scratch/status"
+wait_for_recording_end
 exec 3>&-
 expect_status 143
 LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
@@ -424,77 +491,121 @@ start_shell() {
   tmux_ kill-server 2>/dev/null
   panes=$((panes + 1))
   socket=$scratch/tmux.$panes
-  tmux_ new-session -d -x 80 -y 25 "env PS1='$ ' sh -i"
-  sleep 0.3
+  tmux_ new-session -d -x 80 -y 25 "exec env PS1='$ ' sh -i"
+  wait_until "shows_line '\\$'"
 }
+# Types the line $1 at the shell; the caller waits for what it expects of it.
 type_line() {
   tmux_ send-keys -l "$1"
   tmux_ send-keys Enter
-  sleep 0.3
 }
-# The run's process id, while it runs (a run that has ended waits as a zombie for the shell).
-run_pid() {
+# The run's process id and state, while it runs (a run that has ended waits as a zombie for
+# the shell).
+run_ps() {
   ps -o pid=,stat=,comm= --ppid "$(tmux_ display -p '#{pane_pid}')" |
-    awk '$3 == "actrep" && $2 !~ /^Z/ { print $1 }'
+    awk '$3 == "actrep" && $2 !~ /^Z/ { print $1, $2 }'
 }
-# Waits until the run has ended, 5 seconds at most.
-wait_for_end() {
-  i=0
-  while [ -n "$(run_pid)" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i + 1)); done
-  [ -z "$(run_pid)" ] || fail "the run has not ended"
-}
+run_pid() { run_ps | cut -d' ' -f1; }
+stopped() { case $(run_ps) in *" T"*) ;; *) return 1 ;; esac; }
+running() { case $(run_ps) in "") return 1 ;; *" T"*) return 1 ;; esac; }
+wait_for_end() { wait_until '[ -z "$(run_pid)" ]'; }
 fifo_drive() {
   new_drive "$scratch/$1"
   rm "$drive/WC30/ACTIVITY.001"
   mkfifo "$drive/WC30/ACTIVITY.001"
 }
+# Starts the run at the shell on a drive whose log is a pipe, and waits until it reads.
+start_reading() {
+  type_line "$1"
+  exec 3>"$drive/WC30/ACTIVITY.001"
+  printf 'Zmodem\r\n' >&3
+  wait_until '[ "$(cursor)" = 0,4 ] && shows "Please wait"'
+}
 
 # Stopped with Ctrl-Z, the terminal is handed back before the run stops; sent to the
 # background, the run draws nothing more: it is never stopped for writing under tostop, and
-# does not clear the screen over what the shell shows since.
+# does not clear the screen over what the shell shows, before `bg` or since.
 for tostop in tostop -tostop; do
   case_name="Ctrl-Z and bg, stty $tostop"
   fifo_drive "job-$tostop"
   start_shell
   type_line "stty $tostop"
-  type_line "ACTREP_ROOT=$drive $actrep"
-  exec 3>"$drive/WC30/ACTIVITY.001"
-  printf 'Zmodem\r\n' >&3
-  sleep 0.5
+  start_reading "ACTREP_ROOT=$drive $actrep"
   tmux_ send-keys C-z
-  sleep 0.3
+  wait_until stopped
   type_line "echo stopped-$tostop"
+  wait_until "shows_line stopped-$tostop"
   expect_cursor_shown
   expect_colours_reset "stopped-$tostop"
   type_line bg
+  wait_until running
   type_line "echo marker-$tostop"
+  wait_until "shows_line marker-$tostop"
   exec 3>&-
   wait_for_end
   [ -s "$drive/WC30/DISP/HELLO9.BBS" ] || fail "the report is empty"
-  tmux_ capture-pane -p | grep -q "^marker-$tostop" || fail "the shell's text is gone: $(tmux_ capture-pane -p)"
+  shows_line "stopped-$tostop" || fail "the shell's text before bg is gone: $(tmux_ capture-pane -p)"
 done
 
 # Brought back with fg, the page is drawn anew whole; the error that follows the scan lands on
-# the page cleared after it.
-case_name="Ctrl-Z and fg, then an error"
+# the page cleared after it. A second Ctrl-Z hands the terminal back as the first did.
+case_name="Ctrl-Z and fg twice, then an error"
 fifo_drive job-fg
 start_shell
-type_line "(ulimit -f 1; ACTREP_ROOT=$drive exec $actrep)"
-exec 3>"$drive/WC30/ACTIVITY.001"
-printf 'Zmodem\r\n' >&3
-sleep 0.5
-tmux_ send-keys C-z
-sleep 0.3
-type_line "echo shell-text"
-type_line fg
-sleep 0.3
-expect_row 2 "Reading through ACTIVITY.001 - Please wait"
-for r in 0 1 3 4 5 6; do expect_row $r ""; done
+start_reading "(ulimit -f 1; ACTREP_ROOT=$drive exec $actrep)"
+for stop in first second; do
+  tmux_ send-keys C-z
+  wait_until stopped
+  type_line "echo shell-text-$stop"
+  wait_until "shows_line shell-text-$stop"
+  expect_cursor_shown
+  expect_colours_reset "shell-text-$stop"
+  type_line fg
+  wait_until "! shows shell-text-$stop"
+  wait_until '[ "$(cursor)" = 0,4 ]'
+  expect_row 2 "Reading through ACTIVITY.001 - Please wait"
+  for r in 0 1 3 4 5 6; do expect_row $r ""; done
+done
 exec 3>&-
 wait_for_end
 expect_row 0 ""
 case $(row 1) in "Error 61  at pgm-ctr: "*) ;; *) fail "row 1 is '$(row 1)'" ;; esac
 case $(row 2) in "actrep: cannot write the report"*) ;; *) fail "row 2 is '$(row 2)'" ;; esac
-tmux_ capture-pane -p | grep -q "shell-text" && fail "the shell's text is still on the page"
+
+# Resized while stopped, the run draws the page at the size the terminal has when it goes on:
+# the columns it lacks are not drawn, and the terminal wraps nothing.
+case_name="Ctrl-Z, resized to 40 x 15, fg"
+fifo_drive job-resize
+start_shell
+start_reading "ACTREP_ROOT=$drive $actrep"
+tmux_ send-keys C-z
+wait_until stopped
+tmux_ resize-window -x 40 -y 15
+wait_until '[ "$(stty -F "$(tmux_ display -p "#{pane_tty}")" size)" = "15 40" ]'
+type_line fg
+wait_until '! shows "$ fg"'
+wait_until '[ "$(cursor)" = 0,4 ]'
+expect_row 2 "Reading through ACTIVITY.001 - Please wa"
+expect_row 3 ""
+exec 3>&-
+wait_for_end
+
+# Under tostop a run in the background that fails, its standard error the terminal, is stopped
+# when it writes the message there, as the user's setting asks of every job: the job waits with
+# its message until fg, and then writes it.
+case_name="background run under tostop, its message on the terminal"
+new_drive "$scratch/background-tostop"
+rm "$drive/WC30/ACTIVITY.001"
+start_shell
+type_line "stty tostop"
+type_line "ACTREP_ROOT=$drive $actrep &"
+wait_until stopped
+shows "Error" && fail "the message was written in the background"
+type_line fg
+wait_until 'shows "Error 53  at pgm-ctr: 167"'
+wait_for_end
+type_line 'echo status=$?'
+wait_until "shows_line status=53"
+shows "$(missing_log | cut -c1-40)" || fail "no explanation: $(tmux_ capture-pane -p)"
 
 finish

@@ -60,10 +60,11 @@ for case in "a directory|$scratch" "a closed descriptor|-"; do
 done
 
 if command -v script >/dev/null 2>&1; then
+  # A terminal that takes colours, whatever TERM the suite was started with.
   case_name="a terminal gets colours"
-  script -qec "'$view' '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
+  TERM=xterm script -qec "'$view' '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
   grep -q "$esc\\[0;97;40m" "$scratch/tty" || fail "no colour sequence on a terminal"
-  script -qec "'$view' --plain '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
+  TERM=xterm script -qec "'$view' --plain '$report'" /dev/null >"$scratch/tty" 2>&1 </dev/null
   grep -q "$esc" "$scratch/tty" && fail "--plain on a terminal has escape sequences"
 else
   echo "note: script(1) is missing; the output on a terminal is not checked"
@@ -126,18 +127,30 @@ expected=$((lines * (${#line} + 1 - 4)))
 rm -f "$scratch/large.bbs"
 
 case_name="/dev/zero into a pipe that closes${limit:+, $limit}"
-# With SIGPIPE ignored the write fails and the viewer says so: status 1, as for any output
-# that cannot be written.
+# The write fails and the viewer says so, with the host's reason: status 1, as for any output
+# that cannot be written, not a death by SIGPIPE (which the shell that runs it may not ignore).
 (
-  trap '' PIPE
   $limit "$view" /dev/zero 2>"$scratch/err"
   echo $? >"$scratch/status"
 ) | head -c 50000000 | wc -c >"$scratch/count"
 [ "$(cat "$scratch/status")" -eq 1 ] || fail "exit status $(cat "$scratch/status"), expected 1"
-grep -qx 'actrep-view: cannot write the output' "$scratch/err" ||
+grep -qx 'actrep-view: cannot write the output: Broken pipe' "$scratch/err" ||
   fail "standard error: $(cat "$scratch/err")"
 [ "$(cat "$scratch/count")" -eq 50000000 ] || fail "$(cat "$scratch/count") bytes shown"
 
+# An output that cannot be written at all: the message names the host's reason.
+for case in "a closed standard output|Bad file descriptor" "/dev/full|No space left on device"; do
+  case_name=${case%%|*}
+  if [ "$case_name" = /dev/full ]; then
+    "$view" "$report" >/dev/full 2>"$scratch/err"
+  else
+    "$view" "$report" >&- 2>"$scratch/err"
+  fi
+  status=$?
+  [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+  grep -qx "actrep-view: cannot write the output: ${case#*|}" "$scratch/err" ||
+    fail "standard error: $(cat "$scratch/err")"
+done
 
 case_name="a missing file gives the host's reason"
 run "$scratch/none"

@@ -38,13 +38,23 @@ volatile sig_atomic_t g_restore_size = sizeof kRestore - 1;
 // last read: the main line acts on them at its next write.
 volatile sig_atomic_t g_stops = 0;
 volatile sig_atomic_t g_resized = 0;
-// The whole page as last kept, ready to be written at once when the process is resumed in the
-// foreground (empty before the first clear, when nothing of the page stands anywhere). While
-// the main line writes or renders it, `g_busy` is set and a resume leaves the redraw to it.
-char g_redraw[8192];
-volatile sig_atomic_t g_redraw_size = 0;
+// The page as last kept, its first row shown and its size, for the redraw when the process is
+// resumed in the foreground (none before the first clear, when nothing of the page stands
+// anywhere). From the first operation of a change until the page is kept again `g_busy` is
+// set, and a resume leaves the redraw to the main line (`g_redraw_due`).
+PageImage g_page;
+volatile sig_atomic_t g_page_kept = 0;
+volatile sig_atomic_t g_page_top = 0;
+volatile sig_atomic_t g_colours = 1;
+volatile sig_atomic_t g_columns = 80;
+volatile sig_atomic_t g_rows = 25;
 volatile sig_atomic_t g_busy = 0;
 volatile sig_atomic_t g_redraw_due = 0;
+// A redraw that a resume made: the page row it put on the first row, and after how many stops.
+volatile sig_atomic_t g_drawn = 0;
+volatile sig_atomic_t g_drawn_top = 0;
+volatile sig_atomic_t g_drawn_stops = 0;
+char g_redraw[8192];  // a page drawn anew never comes near
 // The action that each caught signal had before, by signal number; written before the handler
 // is installed, read by the handler.
 struct sigaction g_previous[kSignalSlots];
@@ -138,15 +148,38 @@ void hand_back_and_stop(int signal, siginfo_t*, void*) {
   errno = saved_errno;
 }
 
-// Resumed in the foreground: the shell wrote over the page meanwhile, so it is drawn anew.
+// The terminal's size now, or `known` when it does not say.
+ScreenSize size_now(int fd, ScreenSize known) {
+  winsize ws{};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    return {ws.ws_col, ws.ws_row};
+  }
+  return known;
+}
+
+// Only async-signal-safe calls: write, ioctl, tcgetpgrp, getpgrp; the page is drawn into a
+// buffer of its own, nothing allocated.
+// Resumed in the foreground: the shell wrote over the page meanwhile, so it is drawn anew, at
+// the size the terminal has now (it may have been resized while the run was stopped).
 void draw_anew_on_continue(int, siginfo_t*, void*) {
   const int saved_errno = errno;
   const int fd = g_fd;
-  if (fd >= 0 && g_redraw_size > 0 && in_foreground_now(fd)) {
+  if (fd >= 0 && g_page_kept && in_foreground_now(fd)) {
     if (g_busy) {
       g_redraw_due = 1;
     } else {
-      [[maybe_unused]] const ssize_t n = ::write(fd, g_redraw, g_redraw_size);
+      const ScreenSize size = size_now(fd, {g_columns, g_rows});
+      const int top = PageWindow::top_showing(g_page_top, g_page.cursor.row, size.rows);
+      FixedBytes redraw(g_redraw, sizeof g_redraw);
+      vt::draw_page(redraw, g_page, top, size, g_colours != 0);
+      if (redraw.whole()) {
+        const std::string_view bytes = redraw.bytes();
+        [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+      }
+      g_drawn_top = top;
+      g_drawn_stops = g_stops;
+      g_drawn = 1;
+      g_resized = 1;
     }
   }
   errno = saved_errno;
@@ -191,7 +224,10 @@ void install_handler(int signal, Handler handler, int flags) {
 void install_handlers(int fd, bool colours) {
   g_restore = colours ? kRestore : kRestoreWithoutColours;
   g_restore_size = colours ? sizeof kRestore - 1 : sizeof kRestoreWithoutColours - 1;
-  g_redraw_size = 0;
+  g_colours = colours;
+  g_page_kept = 0;
+  g_drawn = 0;
+  g_redraw_due = 0;
   g_fd = fd;
   // Once: the handler hands the terminal back and the signal's own action follows.
   for_each_fatal_signal(
@@ -215,7 +251,8 @@ void remove_handlers() {
   for_each_job_signal([](int signal, Handler) { remove_handler(signal); });
   for_each_fatal_signal(remove_handler);
   g_fd = -1;
-  g_redraw_size = 0;
+  g_page_kept = 0;
+  g_busy = 0;
 }
 
 bool host_in_foreground(int fd) { return in_foreground_now(fd); }
@@ -228,10 +265,6 @@ void write_all(int fd, std::string_view bytes) {
     if (n <= 0) return;  // a display that fails shows less
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-std::string cursor_position(ScreenPosition at) {
-  return "\x1b[" + std::to_string(at.row + 1) + ";" + std::to_string(at.column + 1) + "H";
 }
 
 }  // namespace
@@ -252,7 +285,7 @@ std::unique_ptr<Terminal> Terminal::open_controlling() {
 }
 
 Terminal::Terminal(int fd, bool owns_fd, TerminalKind kind, TerminalQueries queries)
-    : fd_(fd), owns_fd_(owns_fd), kind_(kind), queries_(queries) {
+    : fd_(fd), owns_fd_(owns_fd), kind_(kind), queries_(queries), vt_(kind.colours) {
   // A terminal without a page is given plain lines only, and nothing of it is ever changed.
   if (kind_.page) install_handlers(fd_, kind_.colours);
   read_size();
@@ -260,7 +293,7 @@ Terminal::Terminal(int fd, bool owns_fd, TerminalKind kind, TerminalQueries quer
 
 Terminal::~Terminal() {
   if (!finished_ && kind_.page) {
-    pending_ += g_restore;
+    vt_.pending() += g_restore;
     flush();
     remove_handlers();
   }
@@ -269,17 +302,33 @@ Terminal::~Terminal() {
 
 void Terminal::read_size() {
   g_resized = 0;
-  winsize ws{};
-  if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    size_ = {ws.ws_col, ws.ws_row};
-  }
+  size_ = size_now(fd_, size_);
+  vt_.set_size(size_);
+  g_columns = size_.columns;
+  g_rows = size_.rows;
 }
 
 ScreenSize Terminal::size() {
-  // Until the first clear the terminal may have been resized without a signal reaching the
-  // run (before it started, or while it was stopped).
-  if (g_resized || !placed_) read_size();
+  // Asked again each time (at a clear, for a message): the terminal may have been resized
+  // before the run started, while it was stopped, or just now with its signal still on the way.
+  read_size();
   return size_;
+}
+
+void Terminal::begin() {
+  if (!kind_.page) return;
+  g_busy = 1;
+  if (g_resized) read_size();
+  if (g_drawn) {
+    g_drawn = 0;
+    vt_.take_drawn_page(g_page, g_drawn_top);
+    stops_seen_ = g_drawn_stops;
+  }
+  // Colours that a stop handed back are set again at the next write.
+  if (stops_seen_ != g_stops) {
+    stops_seen_ = g_stops;
+    vt_.forget_colours();
+  }
 }
 
 void Terminal::write_plain_lines(std::string_view lines) {
@@ -287,127 +336,64 @@ void Terminal::write_plain_lines(std::string_view lines) {
 }
 
 void Terminal::keep_page(const PageImage& page) {
-  if (!kind_.page || !placed_ || finished_) return;
-  // Rendered off to the side, then made the redraw in one step: a resume meanwhile writes
-  // nothing half made.
-  std::string redraw;
-  if (kind_.colours) redraw += "\x1b[0;37;40m";
-  redraw += "\x1b[H\x1b[2J";
-  const int columns = std::min(page.columns, size_.columns);
-  for (int row = 0; row < static_cast<int>(page.characters.size()); ++row) {
-    const int shown = window_.shown_row(row);
-    if (shown < 0 || shown >= size_.rows) continue;
-    std::string_view text(page.characters[row].data(), static_cast<std::size_t>(columns));
-    const std::size_t end = text.find_last_not_of(' ');
-    if (end == std::string_view::npos) continue;
-    redraw += cursor_position({shown, 0});
-    for (const char c : text.substr(0, end + 1)) {
-      const auto byte = static_cast<unsigned char>(c);
-      redraw += byte >= 0x20 && byte < 0x7F ? c : '?';
-    }
+  if (!kind_.page || finished_) return;
+  begin();
+  if (vt_.placed()) {
+    g_page = page;
+    g_page_top = vt_.top();
+    g_page_kept = 1;
   }
-  redraw += cursor_position({std::clamp(window_.shown_row(page.cursor.row), 0, size_.rows - 1),
-                             std::min(page.cursor.column, size_.columns - 1)});
-  redraw += "\x1b[?25h";
-  if (redraw.size() > sizeof g_redraw) return;  // a page never comes near
-  g_busy = 1;
-  g_redraw_size = 0;
-  std::memcpy(g_redraw, redraw.data(), redraw.size());
-  g_redraw_size = static_cast<sig_atomic_t>(redraw.size());
+  // A resume that came during the change is drawn now.
   g_busy = 0;
-  if (g_redraw_due) {
+  while (g_redraw_due) {
     g_redraw_due = 0;
-    if (can_draw()) write_all(fd_, {g_redraw, static_cast<std::size_t>(g_redraw_size)});
+    g_busy = 1;
+    redraw();
+    g_busy = 0;
   }
 }
 
-void Terminal::use_page_colours() {
-  // Colours that a stop handed back are set again at the next write.
-  if (stops_seen_ != g_stops) {
-    stops_seen_ = g_stops;
-    colours_set_ = false;
-  }
-  if (colours_set_ || !kind_.colours) return;
-  pending_ += "\x1b[0;37;40m";  // attribute 07h: light grey on black
-  colours_set_ = true;
+void Terminal::redraw() {
+  begin();
+  read_size();
+  vt_.draw_page(g_page);
+  flush();
 }
-void Terminal::move_to(ScreenPosition page_position) {
-  if (!placed_) return;
-  const ScreenPosition at{window_.shown_row(page_position.row),
-                          std::min(page_position.column, size_.columns - 1)};
-  if (terminal_cursor_ && terminal_cursor_->row == at.row &&
-      terminal_cursor_->column == at.column) {
-    return;
-  }
-  pending_ += cursor_position(at);
-  terminal_cursor_ = at;
+
+void Terminal::draw_page_anew() {
+  if (kind_.page && !finished_ && g_page_kept) redraw();
 }
 
 void Terminal::put(ScreenPosition at, std::string_view chars) {
-  if (placed_) {
-    const int row = window_.shown_row(at.row);
-    if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
-    chars = chars.substr(0, static_cast<std::size_t>(size_.columns - at.column));
-    move_to(at);
-  }
-  use_page_colours();
-  for (char c : chars) {
-    const auto byte = static_cast<unsigned char>(c);
-    pending_ += byte >= 0x20 && byte < 0x7F ? c : '?';
-  }
-  // After the last column the terminal's cursor stands in its wrap state: ask for a position.
-  if (terminal_cursor_) terminal_cursor_->column += static_cast<int>(chars.size());
-  if (terminal_cursor_ && terminal_cursor_->column >= size_.columns) terminal_cursor_.reset();
-}
-
-// Scrolls the terminal's rows 0 to `rows` - 1 up one row; the row that comes in is blank.
-void Terminal::scroll_up(int rows) {
-  use_page_colours();
-  const bool region = rows < size_.rows;
-  if (region) pending_ += "\x1b[1;" + std::to_string(rows) + "r";
-  // An index (ESC D) on the bottom line of the region scrolls the region alone.
-  pending_ += cursor_position({rows - 1, 0}) +
-              "\x1b"
-              "D";
-  if (region) {
-    pending_ += "\x1b[r";
-    terminal_cursor_.reset();  // resetting the region moves the cursor
-  } else {
-    terminal_cursor_ = ScreenPosition{rows - 1, 0};
-  }
+  begin();
+  vt_.put(at, chars);
 }
 
 void Terminal::new_line(ScreenPosition cursor, bool scrolled) {
-  if (!placed_) {
-    pending_ += "\r\n";
-    return;
-  }
-  if (const int rows = window_.rows_to_scroll(cursor, scrolled, size_.rows)) scroll_up(rows);
-  move_to(cursor);
+  begin();
+  vt_.new_line(cursor, scrolled);
 }
 
 void Terminal::clear() {
-  use_page_colours();
-  pending_ += "\x1b[H\x1b[2J";
-  placed_ = true;
-  window_.reset();
-  terminal_cursor_ = ScreenPosition{0, 0};
+  begin();
+  vt_.clear();
 }
 
-void Terminal::set_cursor(ScreenPosition cursor) { move_to(cursor); }
+void Terminal::set_cursor(ScreenPosition cursor) {
+  begin();
+  vt_.set_cursor(cursor);
+}
 
-void Terminal::set_cursor_visible(bool visible) { pending_ += visible ? "\x1b[?25h" : "\x1b[?25l"; }
+void Terminal::set_cursor_visible(bool visible) {
+  begin();
+  vt_.set_cursor_visible(visible);
+}
 
 void Terminal::flush() {
   // In the background nothing is written: under `stty tostop` the write would stop the run,
   // and without it the bytes would land on another job's screen.
-  if (can_draw()) {
-    g_busy = 1;
-    write_all(fd_, pending_);
-    // A resume meanwhile left its redraw to keep_page(), which follows every change.
-    g_busy = 0;
-  }
-  pending_.clear();
+  if (can_draw()) write_all(fd_, vt_.pending());
+  vt_.pending().clear();
 }
 
 void Terminal::finish(ScreenPosition cursor) {
@@ -416,8 +402,9 @@ void Terminal::finish(ScreenPosition cursor) {
     finished_ = true;
     return;
   }
-  move_to(cursor);
-  pending_ += g_restore;
+  begin();
+  vt_.set_cursor(cursor);
+  vt_.pending() += g_restore;
   flush();
   remove_handlers();
   finished_ = true;

@@ -9,15 +9,18 @@
 // scrolls to keep the page's cursor in view (host/screen.h).
 //
 // Whether the run is in the foreground of its terminal is asked before every write: a run sent
-// to the background (or started there) draws nothing, so that it is never stopped for writing
-// under `stty tostop` and never draws over another job; it is then as a run without one.
+// to the background (or started there) draws nothing, so that drawing never stops it under
+// `stty tostop` and never draws over another job; it is then as a run without one. (Its error
+// on standard error, when that is the terminal, follows `tostop` as any job's output does.)
 //
 // What the program changes on the terminal (the cursor hidden during a write, the colours) is
 // given back at the end, and also when any signal whose default action ends the process does
 // so; the signal's action then follows. A signal that stops the process (Ctrl-Z, SIGTTOU,
 // SIGTTIN) hands the terminal back too before the process stops, and on SIGCONT in the
-// foreground the page is drawn anew whole, since the shell wrote over it meanwhile. The size is
-// read again after SIGWINCH. A signal ignored at the start stays ignored.
+// foreground the page is drawn anew whole, laid out at the size the terminal has then, since
+// the shell wrote over it meanwhile: at once when the run is between two changes, else as soon
+// as the change it is making (a write that blocks, say) is done. The size is read again after
+// SIGWINCH. A signal ignored at the start stays ignored.
 //
 // A terminal that takes no escapes (TERM unset, empty or "dumb") gets no page: only an error's
 // lines, as plain text. With NO_COLOR set to anything but empty the page is drawn without
@@ -26,10 +29,10 @@
 #define ACTREP_HOST_POSIX_TERMINAL_H_
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "host/screen.h"
+#include "host/vt_page_writer.h"
 
 namespace actrep {
 
@@ -65,7 +68,9 @@ class Terminal final : public HostScreen {
   bool draws_page() const override { return kind_.page; }
   void write_plain_lines(std::string_view lines) override;
   bool shows_error_output() const override { return queries_.is_error_output(fd_); }
+  bool keeps_page() const override { return kind_.page; }
   void keep_page(const PageImage& page) override;
+  void draw_page_anew() override;
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;
@@ -75,10 +80,11 @@ class Terminal final : public HostScreen {
   void finish(ScreenPosition cursor) override;
 
  private:
-  // Moves the terminal's cursor to the terminal cell of a page position.
-  void move_to(ScreenPosition page_position);
-  void scroll_up(int bottom_row);
-  void use_page_colours();
+  // Begins an operation of a change, which lasts until the page is kept: from here a resume
+  // leaves its redraw to the main line. What a stop or a resume did meanwhile is taken in.
+  void begin();
+  // The kept page drawn anew at the terminal's size now, and sent.
+  void redraw();
   void read_size();
 
   int fd_;
@@ -88,12 +94,7 @@ class Terminal final : public HostScreen {
   int stops_seen_ = 0;  // how many stops the colours were set after
   bool finished_ = false;
   ScreenSize size_ = {80, 25};
-  // False until the first clear: the terminal's cursor follows the output by itself.
-  bool placed_ = false;
-  PageWindow window_;
-  std::optional<ScreenPosition> terminal_cursor_;  // terminal cell of the cursor, if known
-  bool colours_set_ = false;
-  std::string pending_;
+  VtPageWriter vt_;
 };
 
 }  // namespace actrep

@@ -50,16 +50,21 @@ class Pty {
   void type(const std::string& keys) {
     EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
-  // Everything sent since the last call.
+  // Everything sent since the last call. A mark written after it, on the same side, comes
+  // through last: what was sent before it has all arrived once the mark has.
   std::string sent() {
+    static constexpr std::string_view kMark = "\x7f<sent>\x7f";
+    EXPECT_EQ(::write(slave_, kMark.data(), kMark.size()), static_cast<ssize_t>(kMark.size()));
     std::string bytes;
     char buffer[4096];
     pollfd p{master_, POLLIN, 0};
-    while (::poll(&p, 1, 100) > 0) {
+    while (!bytes.ends_with(kMark) && ::poll(&p, 1, 5000) > 0) {
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
+    EXPECT_TRUE(bytes.ends_with(kMark)) << "the terminal's bytes did not come through";
+    if (bytes.ends_with(kMark)) bytes.resize(bytes.size() - kMark.size());
     return bytes;
   }
 
@@ -367,10 +372,13 @@ TEST(Terminal, KindFollowsTermAndNoColor) {
   EXPECT_EQ(tty.sent(), "Error 53  at pgm-ctr: 167 \n");
 }
 
-// Ctrl-Z (SIGTSTP) hands the terminal back before the run stops; SIGCONT in the foreground
-// draws the page anew whole, from the image kept after the last change.
-TEST(Terminal, AStopHandsTheTerminalBackAndAResumeDrawsThePageAnew) {
-  Pty tty(80, 25);
+// What the shell does with a job that stopped: continues it in the foreground, or takes the
+// terminal back first and continues it in the background (`bg`).
+enum class Resume { foreground, background };
+
+// Runs `job` on a Terminal of `tty` as the foreground job of a shell of its own, which resumes
+// it as `resume` says each time it stops; true when the job ended by its own exit.
+bool run_as_job(Pty& tty, void (*job)(Terminal&), Resume resume) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     // A shell of its own: a session on the pseudo-terminal, the run a job in its foreground.
@@ -383,17 +391,7 @@ TEST(Terminal, AStopHandsTheTerminalBackAndAResumeDrawsThePageAnew) {
       while (::tcgetpgrp(tty.slave()) != ::getpgrp()) ::usleep(1000);
       {
         Terminal terminal(tty.slave(), false);
-        terminal.clear();
-        terminal.put({2, 0}, "Reading");
-        terminal.flush();
-        PageImage page{};
-        for (auto& row : page.characters) row.fill(' ');
-        std::memcpy(page.characters[2].data(), "Reading", 7);
-        page.columns = 80;
-        page.cursor = {4, 0};
-        terminal.keep_page(page);
-        ::raise(SIGTSTP);
-        terminal.finish({4, 0});
+        job(terminal);
       }
       ::_exit(3);
     }
@@ -401,23 +399,120 @@ TEST(Terminal, AStopHandsTheTerminalBackAndAResumeDrawsThePageAnew) {
     ::signal(SIGTTOU, SIG_IGN);
     ::tcsetpgrp(tty.slave(), run);
     int status = 0;
-    if (::waitpid(run, &status, WUNTRACED) != run || !WIFSTOPPED(status)) ::_exit(11);
-    ::kill(run, SIGCONT);
-    if (::waitpid(run, &status, 0) != run) ::_exit(12);
+    while (::waitpid(run, &status, WUNTRACED) == run && WIFSTOPPED(status)) {
+      if (resume == Resume::background) ::tcsetpgrp(tty.slave(), ::getpgrp());
+      ::kill(run, SIGCONT);
+    }
     ::_exit(WIFEXITED(status) && WEXITSTATUS(status) == 3 ? 0 : 13);
   }
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The page of a job: "Reading" on row 2, the cursor on row 4.
+PageImage reading_page() {
+  PageImage page{};
+  for (auto& row : page.characters) row.fill(' ');
+  std::memcpy(page.characters[2].data(), "Reading", 7);
+  page.columns = 80;
+  page.cursor = {4, 0};
+  return page;
+}
+
+void draw_reading(Terminal& terminal) {
+  terminal.clear();
+  terminal.put({2, 0}, "Reading");
+  terminal.flush();
+  terminal.keep_page(reading_page());
+}
+
+const std::string kDrawnAnew =
+    std::string(kPageColours) + "\x1b[H\x1b[2J\x1b[3;1HReading\x1b[5;1H\x1b[?25h";
+
+// Ctrl-Z (SIGTSTP) hands the terminal back before the run stops, every time; SIGCONT in the
+// foreground draws the page anew whole, from the image kept after the last change.
+TEST(Terminal, EachStopHandsTheTerminalBackAndEachResumeDrawsThePageAnew) {
+  Pty tty(80, 25);
+  ASSERT_TRUE(run_as_job(
+      tty,
+      [](Terminal& terminal) {
+        draw_reading(terminal);
+        ::raise(SIGTSTP);
+        ::raise(SIGTSTP);  // a second Ctrl-Z, once resumed
+        terminal.finish({4, 0});
+      },
+      Resume::foreground));
   const std::string sent = tty.sent();
-  const std::string drawn_anew =
-      std::string(kPageColours) + "\x1b[H\x1b[2J\x1b[3;1HReading\x1b[5;1H\x1b[?25h";
-  // Drawn, handed back at the stop, drawn anew at the resume, handed back at the end.
+  // Drawn; handed back and drawn anew at each stop and resume; handed back at the end.
   const std::size_t stop = sent.find(kHandBack);
   ASSERT_NE(stop, std::string::npos) << sent;
   EXPECT_TRUE(contains(sent.substr(0, stop), "Reading")) << sent;
-  EXPECT_EQ(sent.substr(stop + std::strlen(kHandBack), drawn_anew.size()), drawn_anew) << sent;
-  EXPECT_TRUE(sent.ends_with(kHandBack)) << sent;
+  const std::string cycle = kHandBack + kDrawnAnew;
+  EXPECT_EQ(sent.substr(stop), cycle + cycle + kHandBack) << sent;
+}
+
+// Sent to the background (`bg`), the resumed run leaves the terminal to the shell: nothing is
+// drawn over what the shell shows, not even at the end.
+TEST(Terminal, AResumeInTheBackgroundDrawsNothing) {
+  Pty tty(80, 25);
+  ASSERT_TRUE(run_as_job(
+      tty,
+      [](Terminal& terminal) {
+        draw_reading(terminal);
+        ::raise(SIGTSTP);
+        terminal.put({3, 0}, "more");
+        terminal.flush();
+        terminal.keep_page(reading_page());
+        terminal.finish({4, 0});
+      },
+      Resume::background));
+  const std::string sent = tty.sent();
+  const std::size_t stop = sent.find(kHandBack);
+  ASSERT_NE(stop, std::string::npos) << sent;
+  EXPECT_EQ(sent.substr(stop), kHandBack) << sent;
+}
+
+// A resume that comes while a change is being made (a write that blocks) is drawn as soon as
+// the change is done.
+TEST(Terminal, AResumeDuringAChangeIsDrawnOnceTheChangeIsDone) {
+  Pty tty(80, 25);
+  ASSERT_TRUE(run_as_job(
+      tty,
+      [](Terminal& terminal) {
+        draw_reading(terminal);
+        terminal.put({3, 0}, "more");
+        ::raise(SIGSTOP);  // no handler: the stop hands nothing back, the resume comes mid-change
+        terminal.flush();
+        terminal.keep_page(reading_page());
+        terminal.finish({4, 0});
+      },
+      Resume::foreground));
+  const std::string sent = tty.sent();
+  EXPECT_TRUE(sent.ends_with("\x1b[4;1Hmore" + kDrawnAnew + kHandBack)) << sent;
+}
+
+// Stopped while a message is written before the first clear, the run sets its colours again on
+// resume, and sends no clear: the page was never drawn.
+TEST(Terminal, AStopBeforeTheFirstClearSetsTheColoursAgainAndClearsNothing) {
+  Pty tty(80, 25);
+  ASSERT_TRUE(run_as_job(
+      tty,
+      [](Terminal& terminal) {
+        terminal.new_line({1, 0}, false);
+        terminal.put({1, 0}, "Error 53 ");
+        terminal.flush();
+        terminal.keep_page(reading_page());
+        ::raise(SIGTSTP);
+        terminal.put({1, 9}, " at pgm-ctr: 167 ");
+        terminal.flush();
+        terminal.keep_page(reading_page());
+        terminal.finish({2, 0});
+      },
+      Resume::foreground));
+  const std::string sent = tty.sent();
+  EXPECT_EQ(sent, "\r\n" + std::string(kPageColours) + "Error 53 " + kHandBack + kPageColours +
+                      " at pgm-ctr: 167 " + kHandBack)
+      << sent;
 }
 
 }  // namespace

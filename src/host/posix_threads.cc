@@ -1,6 +1,7 @@
 // The scan's threads on POSIX hosts (host/threads.h).
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <array>
@@ -80,5 +81,12 @@ class PosixThreads final : public HostThreads {
 }  // namespace
 
 std::unique_ptr<HostThreads> make_host_threads() { return std::make_unique<PosixThreads>(); }
+
+bool main_stack_suffices() {
+  // The limit bounds the whole stack, the environment and the arguments at its top included.
+  rlimit limit{};
+  return ::getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         limit.rlim_cur >= kThreadStackSize;
+}
 
 }  // namespace actrep

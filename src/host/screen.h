@@ -49,6 +49,16 @@ class PageWindow {
  public:
   // A clear: the page in the display's top left corner.
   void reset() { top_ = 0; }
+  // The page row on the display's first row.
+  int top() const { return top_; }
+  // The page drawn anew with its row `top` on the display's first row.
+  void show_from(int top) { top_ = top; }
+  // The first row a page drawn anew on `display_rows` rows shows: as before, unless the
+  // cursor's row would then be out of view (the display was resized meanwhile).
+  static constexpr int top_showing(int top, int cursor_row, int display_rows) {
+    if (cursor_row - top >= display_rows) return cursor_row - display_rows + 1;
+    return std::max(0, std::min(top, cursor_row));
+  }
   // The display row of page row `row`; outside the display when it lacks that row.
   int shown_row(int row) const { return row - top_; }
   // How many of the display's rows, from its first, a new line scrolls up one row (0: none).
@@ -86,9 +96,16 @@ class HostScreen {
   // Whether what the process writes on standard error appears on this display: when it does,
   // an error shown on the display needs no copy there.
   virtual bool shows_error_output() const = 0;
-  // The page as it stands once a change has been shown (or left out), for a display that may
-  // have to draw it anew on its own: a terminal whose job was stopped and is resumed.
+  // Whether the display keeps the page to draw it anew itself. A display that can be taken
+  // from the run (whose can_draw may answer false) keeps it: it is the one that knows when it
+  // is the run's again (a terminal whose job is resumed), and the one redraw is its own.
+  virtual bool keeps_page() const { return false; }
+  // The page as it stands once a change has been shown (or left out), for a display that
+  // keeps it; the last call of every change.
   virtual void keep_page(const PageImage& page) { static_cast<void>(page); }
+  // Draws the page last kept anew whole, laid out at the display's size now: blank, the page
+  // in its top left corner, its cursor's row in view.
+  virtual void draw_page_anew() {}
 
   // Shows `chars` (light grey on black) on the page's `row` from `column` on; they fit the
   // page's row.

@@ -4,7 +4,8 @@
 // default (the stack limit, often 8 MiB) sixteen threads take more than the whole run needs
 // on one, and a limit on the address space (ulimit -v, LimitAS=) then fails some of them.
 // The scan's threads need little stack, so the host starts them with a small one of their
-// own, given back when they are joined. (posix_threads.cc and windows_threads.cc.)
+// own, given back when they are joined. (posix_threads.cc and windows_threads.cc.) The run's
+// own thread needs as much: the start checks that it may have it.
 #ifndef ACTREP_HOST_THREADS_H_
 #define ACTREP_HOST_THREADS_H_
 
@@ -34,6 +35,12 @@ inline constexpr std::size_t kThreadStackSize = std::size_t{256} << 10;
 
 // The host's threads.
 std::unique_ptr<HostThreads> make_host_threads();
+
+// Whether the process's own thread may grow its stack as far as each of the scan's threads
+// gets: the run needs no more than that on any path, and the start refuses the run below it
+// rather than let a small stack limit (ulimit -s) end it by a fault with the report emptied.
+// A host whose stack size is the program's own, fixed when it was linked, always has it.
+bool main_stack_suffices();
 
 }  // namespace actrep
 

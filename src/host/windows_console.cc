@@ -62,16 +62,9 @@ BOOL WINAPI on_control(DWORD) {
 }
 
 std::string shown_chars(std::string_view chars) {
-  std::string shown(chars);
-  for (char& c : shown) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte >= 0x7F) c = '?';
-  }
+  std::string shown;
+  vt::shown_chars(shown, chars);
   return shown;
-}
-
-std::string cursor_position(ScreenPosition at) {
-  return "\x1b[" + std::to_string(at.row + 1) + ";" + std::to_string(at.column + 1) + "H";
 }
 
 }  // namespace
@@ -118,11 +111,8 @@ WindowsConsole::WindowsConsole(void* handle, bool owns_handle, Output preferred)
   saved.active = true;
   g_saved = saved;
   ::SetConsoleCtrlHandler(on_control, TRUE);
-  if (output_ == Output::virtual_terminal) {
-    pending_ += "\x1b[0;37;40m";
-  } else {
-    ::SetConsoleTextAttribute(handle_, kPageAttribute);
-  }
+  vt_.set_size(size_);
+  if (output_ == Output::console_calls) ::SetConsoleTextAttribute(handle_, kPageAttribute);
 }
 
 bool WindowsConsole::shows_error_output() const {
@@ -139,44 +129,34 @@ WindowsConsole::~WindowsConsole() {
 void WindowsConsole::write_console(std::string_view bytes) { write_all(handle_, bytes); }
 
 void WindowsConsole::move_to(ScreenPosition page_position) {
+  if (output_ == Output::virtual_terminal) {
+    vt_.set_cursor(page_position);
+    return;
+  }
   if (!cleared_) return;  // the console's cursor follows the output by itself
   // A cursor on a row that the window does not show waits on the nearest row it does: the
   // window itself never moves through the screen buffer.
   const ScreenPosition at{std::clamp(window_.shown_row(page_position.row), 0, size_.rows - 1),
                           std::min(page_position.column, size_.columns - 1)};
-  if (output_ == Output::console_calls) {
-    ::SetConsoleCursorPosition(handle_, COORD{static_cast<SHORT>(origin_column_ + at.column),
-                                              static_cast<SHORT>(origin_row_ + at.row)});
-    return;
-  }
-  if (vt_cursor_ && vt_cursor_->row == at.row && vt_cursor_->column == at.column) return;
-  pending_ += cursor_position(at);
-  vt_cursor_ = at;
+  ::SetConsoleCursorPosition(handle_, COORD{static_cast<SHORT>(origin_column_ + at.column),
+                                            static_cast<SHORT>(origin_row_ + at.row)});
 }
 
 void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
   Locked locked;
   if (finished_ || chars.empty()) return;
+  if (output_ == Output::virtual_terminal) {
+    vt_.put(at, chars);
+    return;
+  }
   std::string shown = shown_chars(chars);
   if (!cleared_) {
-    if (output_ == Output::virtual_terminal) {
-      pending_ += shown;
-    } else {
-      write_console(shown);
-    }
+    write_console(shown);
     return;
   }
   const int row = window_.shown_row(at.row);
   if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
   shown.resize(std::min<std::size_t>(shown.size(), size_.columns - at.column));
-  if (output_ == Output::virtual_terminal) {
-    move_to(at);
-    pending_ += shown;
-    vt_cursor_->column += static_cast<int>(shown.size());
-    // After the last column the cursor stands in its wrap state: the next move is sent.
-    if (vt_cursor_->column >= size_.columns) vt_cursor_.reset();
-    return;
-  }
   const COORD cell{static_cast<SHORT>(origin_column_ + at.column),
                    static_cast<SHORT>(origin_row_ + row)};
   DWORD n = 0;
@@ -187,12 +167,12 @@ void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
 void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {
   Locked locked;
   if (finished_) return;
+  if (output_ == Output::virtual_terminal) {
+    vt_.new_line(cursor, scrolled);
+    return;
+  }
   if (!cleared_) {
-    if (output_ == Output::virtual_terminal) {
-      pending_ += "\r\n";
-    } else {
-      write_console("\r\n");
-    }
+    write_console("\r\n");
     return;
   }
   if (const int rows = window_.rows_to_scroll(cursor, scrolled, size_.rows)) scroll_up(rows);
@@ -201,15 +181,6 @@ void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {
 
 void WindowsConsole::scroll_up(int rows) {
   if (rows <= 0) return;
-  if (output_ == Output::virtual_terminal) {
-    // An index (ESC D) on the bottom line of the region scrolls the region alone, within the
-    // window.
-    pending_ += "\x1b[1;" + std::to_string(rows) + "r" + cursor_position({rows - 1, 0}) +
-                "\x1b"
-                "D\x1b[r";
-    vt_cursor_.reset();  // resetting the region moves the cursor
-    return;
-  }
   const SHORT left = origin_column_;
   const SHORT right = static_cast<SHORT>(origin_column_ + size_.columns - 1);
   const SHORT bottom = static_cast<SHORT>(origin_row_ + rows - 1);
@@ -241,8 +212,8 @@ void WindowsConsole::clear() {
   cleared_ = true;
   window_.reset();
   if (output_ == Output::virtual_terminal) {
-    pending_ += "\x1b[0;37;40m\x1b[2J\x1b[H";
-    vt_cursor_ = ScreenPosition{0, 0};
+    vt_.set_size(size_);
+    vt_.clear();
     return;
   }
   for (int row = 0; row < size_.rows; ++row) {
@@ -265,7 +236,7 @@ void WindowsConsole::set_cursor_visible(bool visible) {
   // A cursor that was hidden when the program started stays hidden.
   const bool shown = visible && g_saved.cursor.bVisible;
   if (output_ == Output::virtual_terminal) {
-    pending_ += shown ? "\x1b[?25h" : "\x1b[?25l";
+    vt_.set_cursor_visible(shown);
     return;
   }
   CONSOLE_CURSOR_INFO cursor = g_saved.cursor;
@@ -276,16 +247,16 @@ void WindowsConsole::set_cursor_visible(bool visible) {
 void WindowsConsole::flush() {
   Locked locked;
   if (finished_) return;
-  write_console(pending_);
-  pending_.clear();
+  write_console(vt_.pending());
+  vt_.pending().clear();
 }
 
 void WindowsConsole::finish(ScreenPosition cursor) {
   Locked locked;
   if (finished_) return;
   move_to(cursor);
-  write_console(pending_);
-  pending_.clear();
+  write_console(vt_.pending());
+  vt_.pending().clear();
   if (g_saved.active) restore(g_saved);
   g_saved.active = false;
   ::SetConsoleCtrlHandler(on_control, FALSE);

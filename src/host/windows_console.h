@@ -18,10 +18,10 @@
 #define ACTREP_HOST_WINDOWS_CONSOLE_H_
 
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "host/screen.h"
+#include "host/vt_page_writer.h"
 
 namespace actrep {
 
@@ -57,9 +57,10 @@ class WindowsConsole final : public HostScreen {
 
  private:
   void write_console(std::string_view bytes);
-  // Moves the console's cursor to the window cell of a page position (after the first clear).
+  // With the console calls: moves the console's cursor to the window cell of a page position
+  // (after the first clear), and scrolls the window's rows 0 to `rows` - 1 up one row, the row
+  // that comes in blank.
   void move_to(ScreenPosition page_position);
-  // Scrolls the window's rows 0 to `rows` - 1 up one row; the row that comes in is blank.
   void scroll_up(int rows);
 
   void* handle_;
@@ -72,9 +73,8 @@ class WindowsConsole final : public HostScreen {
   bool cleared_ = false;
   short origin_column_ = 0;
   short origin_row_ = 0;
-  PageWindow window_;
-  std::optional<ScreenPosition> vt_cursor_;  // where the cursor is after the pending bytes
-  std::string pending_;                      // virtual-terminal bytes not yet written
+  PageWindow window_;                                         // with the console calls
+  VtPageWriter vt_{true, VtPageWriter::WholeScroll::region};  // with the sequences
 };
 
 }  // namespace actrep

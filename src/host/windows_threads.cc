@@ -58,4 +58,7 @@ class WindowsThreads final : public HostThreads {
 
 std::unique_ptr<HostThreads> make_host_threads() { return std::make_unique<WindowsThreads>(); }
 
+// The main thread's stack is reserved as the program was linked (far more than a thread's).
+bool main_stack_suffices() { return true; }
+
 }  // namespace actrep

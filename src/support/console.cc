@@ -35,8 +35,8 @@ bool Console::begin_change() {
   if (missed_) {
     missed_ = false;
     // Before the first clear, what was missed went to wherever the display's cursor stood: it
-    // is simply lost.
-    if (page_cleared_) draw_page_anew();
+    // is simply lost. After it, the display draws the page it kept.
+    if (page_cleared_) page_display_->draw_page_anew();
   }
   last_change_shown_ = true;
   return true;
@@ -45,6 +45,7 @@ bool Console::begin_change() {
 void Console::end_change(bool shown) {
   if (page_display_ == nullptr) return;
   if (shown) page_display_->flush();
+  if (!page_display_->keeps_page()) return;
   PageImage image;
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kMaxColumns; ++column) {
@@ -54,19 +55,6 @@ void Console::end_change(bool shown) {
   image.columns = state_.columns;
   image.cursor = state_.cursor;
   page_display_->keep_page(image);
-}
-
-void Console::draw_page_anew() {
-  HostScreen& display = *page_display_;
-  display.set_cursor_visible(false);
-  display.clear();
-  for (int row = 0; row < kRows; ++row) {
-    const std::string text = row_text(row);
-    const std::size_t end = text.find_last_not_of(' ');
-    if (end != std::string::npos) display.put({row, 0}, std::string_view(text).substr(0, end + 1));
-  }
-  display.set_cursor(state_.cursor);
-  display.set_cursor_visible(true);
 }
 
 std::string Console::row_text(int row) const {

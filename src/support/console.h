@@ -7,8 +7,10 @@
 // read what a person would see. Output never goes through standard output.
 //
 // A display that is not the run's when a change comes (a terminal whose foreground is another
-// job) is not told of it; the next change that finds it the run's again draws the page anew
-// whole first. A display that takes no page gets nothing but an error's plain lines.
+// job) is not told of it; the next change that finds it the run's again has it draw the page
+// anew whole first, from the page that such a display keeps: the console gives it the page
+// after every change, and builds that image for no other display. A display that takes no page
+// gets nothing but an error's plain lines.
 //
 // Where the display's cursor stands at the start is never asked: the page's cursor starts at
 // the top left corner, and until the first clear the display shows the output at its own
@@ -83,9 +85,8 @@ class Console {
   // Whether the change about to be made is shown; draws the page anew first when the display
   // missed a change before.
   bool begin_change();
-  // Ends a change: the page as it now stands goes to the display to keep.
+  // Ends a change: the page as it now stands goes to a display that keeps it.
   void end_change(bool shown);
-  void draw_page_anew();
 
   HostScreen* display_;
   HostScreen* page_display_;   // the display when it takes the page, else nullptr

@@ -1,6 +1,8 @@
 #include "support/termination.h"
 
+#include <algorithm>
 #include <new>
+#include <optional>
 
 #include "support/failure_text.h"
 #include "support/number_text.h"
@@ -36,13 +38,17 @@ void write_both_lines(std::string_view message, std::string_view explanation, Ke
   bool full = false;
   for_each_printable_piece(explanation, keep, [&](std::string_view piece) {
     const std::size_t room = sizeof line - size - 1;
-    // A run of kept bytes may be cut; an escape (a few bytes) only goes whole, since half of
-    // one would read as something else.
+    // A run of kept bytes may be cut, between two characters; an escape (a few bytes) only
+    // goes whole, since half of one would read as something else.
     if (full || (piece.size() > room && piece.size() <= ByteEscape{}.size())) {
       full = true;
       return;
     }
-    size += piece.copy(line + size, room);
+    std::size_t take = std::min(piece.size(), room);
+    if (take < piece.size()) {
+      while (take > 0 && (static_cast<unsigned char>(piece[take]) & 0xC0) == 0x80) --take;
+    }
+    size += piece.copy(line + size, take);
     full = piece.size() >= room;
   });
   line[size++] = '\n';
@@ -70,7 +76,8 @@ bool show_on_page(const ErrorMessage& message, std::string_view explanation, Con
   return shown;
 }
 
-void report_error(const RunError& error, Console& console, const ErrorOutput& errors) {
+// Shows the error on the display; returns whether standard error needs its copy.
+bool show_error(const RunError& error, Console& console) {
   const ErrorMessage message(error);
   const std::string_view explanation = explanation_of(error);
   bool shown = false;
@@ -87,9 +94,7 @@ void report_error(const RunError& error, Console& console, const ErrorOutput& er
   // The lines reach standard error too unless they are already on the terminal it writes to:
   // whoever redirected it (a file, a pipe, another terminal), or reads the job's output when
   // nothing was shown, gets them there.
-  if (!shown || !console.display_shows_error_output()) {
-    write_both_lines(message.text(), explanation, KeepUtf8::yes, errors);
-  }
+  return !shown || !console.display_shows_error_output();
 }
 
 }  // namespace
@@ -114,25 +119,30 @@ void ErrorMessage::append(std::string_view piece) {
 
 int run_to_end(ChannelTable& channels, Console& console, const std::function<void()>& program,
                const ErrorOutput& errors_without_display) {
-  int status = 0;
+  std::optional<RunError> failed;
   try {
     program();
-  } catch (const RunError& error) {
-    report_error(error, console, errors_without_display);
-    status = error.number;
+  } catch (RunError& error) {
+    failed.emplace(std::move(error));
   } catch (const std::bad_alloc&) {
     // Every operation of the program turns a memory failure into its own RunError; this is the
     // net below them, with no operation to name.
-    report_error({error_number::kHostOutOfMemory, 0}, console, errors_without_display);
-    status = error_number::kHostOutOfMemory;
+    failed.emplace(RunError{error_number::kHostOutOfMemory, 0});
   }
+  const bool copy = failed && show_error(*failed, console);
   channels.close_all_channels();
   try {
     console.finish_console();
   } catch (const std::bad_alloc&) {
     // The display could not be given its last sequences; the status is what matters now.
   }
-  return status;
+  // The copy on standard error comes last: a pipe there that nobody reads may hold the run, and
+  // it then holds neither the report nor the terminal's colours.
+  if (copy) {
+    write_both_lines(ErrorMessage(*failed).text(), explanation_of(*failed), KeepUtf8::yes,
+                     errors_without_display);
+  }
+  return failed ? failed->number : 0;
 }
 
 }  // namespace actrep

@@ -120,6 +120,48 @@ TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
   }
 }
 
+// Cut short without memory, the explanation ends between two pieces of what it shows: never
+// within an escape, which would read as another, nor within a character of UTF-8.
+TEST(Termination, WithoutMemoryTheCutLeavesEscapesAndCharactersWhole) {
+  const auto told_without_memory = [](const std::string& explanation) {
+    MemoryFiles files;
+    ChannelTable channels(files);
+    Console console(nullptr, Switch::unset);
+    std::string lines;
+    RunError error{61, 877, explanation};
+    allocation_faults::arm(0, false);
+    run_to_end(
+        channels, console, [&] { throw std::move(error); },
+        [&](std::string_view text) {
+          const allocation_faults::Pause pause;
+          lines = text;
+        });
+    allocation_faults::disarm();
+    const std::string start = "Error 61  at pgm-ctr: 877 \nactrep: ";
+    EXPECT_TRUE(lines.starts_with(start) && lines.ends_with("\n")) << lines;
+    return lines.substr(start.size(), lines.size() - start.size() - 1);
+  };
+  // How many bytes of an explanation the line holds.
+  const std::size_t room = told_without_memory(std::string(5000, 'w')).size();
+  ASSERT_GE(room, 200u);
+  const struct {
+    std::size_t before;  // bytes of 'w' up to the piece at the cut
+    const char* piece;
+    const char* told_after;  // what of the piece is told
+  } cases[] = {
+      {room - 1, "\x1b[2J", ""},  // "\033" would be cut to "\"
+      {room - 3, "\x1b[2J", ""},
+      {room - 4, "\x1b[2J", "\\033"},
+      {room - 1, "\xc3\xa9tude", ""},  // é is two bytes, one fits
+      {room - 2, "\xe2\x82\xac", ""},  // € is three, two fit
+      {room - 2, "\xc3\xa9tude", "\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    const std::string told = told_without_memory(std::string(c.before, 'w') + c.piece);
+    EXPECT_EQ(told, std::string(c.before, 'w') + c.told_after) << c.before << " + " << c.piece;
+  }
+}
+
 // Where an error goes, by what the host says of the display: standard error gets the two lines
 // unless they were shown on the display and standard error writes on that same display.
 TEST(Termination, TheLinesGoToStandardErrorUnlessShownWhereItWrites) {

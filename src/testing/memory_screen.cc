@@ -72,6 +72,22 @@ void MemoryScreen::clear() {
   cursor_ = {0, 0};
 }
 
+void MemoryScreen::draw_page_anew() {
+  ++redraws_;
+  const int top = PageWindow::top_showing(window_.top(), kept_.cursor.row, size_.rows);
+  clear();
+  window_.show_from(top);
+  const int columns = std::min(kept_.columns, size_.columns);
+  for (int row = 0; row < static_cast<int>(kept_.characters.size()); ++row) {
+    const int shown = row - top;
+    if (shown >= 0 && shown < size_.rows) {
+      grid_[shown].replace(0, columns, kept_.characters[row].data(), columns);
+    }
+  }
+  cursor_ = {std::clamp(kept_.cursor.row - top, 0, size_.rows - 1),
+             std::min(kept_.cursor.column, size_.columns - 1)};
+}
+
 void MemoryScreen::set_cursor(ScreenPosition cursor) {
   if (placed_) cursor_ = shown_at(cursor);
 }

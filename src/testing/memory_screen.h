@@ -25,7 +25,9 @@ class MemoryScreen final : public HostScreen {
   bool draws_page() const override { return takes_page_; }
   void write_plain_lines(std::string_view lines) override { plain_lines_ += lines; }
   bool shows_error_output() const override { return error_output_; }
+  bool keeps_page() const override { return true; }
   void keep_page(const PageImage& page) override { kept_ = page; }
+  void draw_page_anew() override;
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;
@@ -53,6 +55,8 @@ class MemoryScreen final : public HostScreen {
   const PageImage& kept_page() const { return kept_; }
   // How many puts came while the cursor was visible.
   int puts_with_cursor_shown() const { return puts_with_cursor_shown_; }
+  // How many times the page was drawn anew.
+  int redraws() const { return redraws_; }
 
  private:
   // Moves the display's cursor down a row, scrolling rows 0 to `bottom` at row `bottom`.
@@ -67,6 +71,7 @@ class MemoryScreen final : public HostScreen {
   bool cursor_visible_ = true;
   bool finished_ = false;
   int puts_with_cursor_shown_ = 0;
+  int redraws_ = 0;
   bool own_ = true;
   bool takes_page_ = true;
   bool error_output_ = true;

@@ -2,6 +2,7 @@
 // the terminal as the board's callers see it. It only reads the file, or standard input for
 // "-".
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,8 +42,9 @@ constexpr char kHelpRest[] =
     "Exit status: 0 when the file was shown, 1 when it cannot be read or the output\n"
     "cannot be written, 2 for a wrong command line.\n";
 
-// Exit statuses: 1 when the file cannot be read or the output cannot be written, 2 for a
-// command line that names no file or an unknown option.
+// Exit statuses: 1 when the file cannot be read or the output cannot be written (a full disk,
+// a closed output, a pipe whose reader has gone), 2 for a command line that names no file or an
+// unknown option.
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
@@ -53,6 +55,13 @@ constexpr bool kTermNamesTerminal = false;
 #else
 constexpr bool kTermNamesTerminal = true;
 #endif
+
+// "cannot write the output: why", with the host's reason for the first write that failed.
+int cannot_write(int error) {
+  std::fprintf(stderr, "actrep-view: cannot write the output: %s\n",
+               error != 0 ? std::strerror(error) : "write error");
+  return kFailure;
+}
 
 int usage_error(const char* message, std::string_view what) {
   std::fprintf(stderr, "actrep-view: %s%.*s\n%s", message, static_cast<int>(what.size()),
@@ -84,6 +93,11 @@ std::string reason_for(const char* file, int error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGPIPE
+  // A pipe whose reader has gone (`actrep-view FILE | head`) is an output that cannot be
+  // written, with its status and its reason, not a death by the signal.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
   actrep::ViewSettings settings;
   settings.colour =
       actrep::shows_colour(actrep::standard_output_is_terminal(), std::getenv("NO_COLOR"),
@@ -133,8 +147,12 @@ int main(int argc, char** argv) {
     if (in == nullptr) return cannot_read(file, reason_for(file, errno));
   }
   bool written = true;
-  actrep::DisplayRenderer renderer(settings, [&written](std::string_view piece) {
-    written = written && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+  int write_error = 0;
+  actrep::DisplayRenderer renderer(settings, [&](std::string_view piece) {
+    if (!written) return;
+    errno = 0;
+    written = std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+    if (!written) write_error = errno;
   });
   static char block[1 << 16];
   std::size_t got = 0;
@@ -146,10 +164,9 @@ int main(int argc, char** argv) {
   const int read_error = std::ferror(in) ? errno : 0;
   const bool read_failed = std::ferror(in) != 0;
   renderer.finish();
-  if (!written || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "actrep-view: cannot write the output\n");
-    return kFailure;
-  }
+  if (!written) return cannot_write(write_error);
+  errno = 0;
+  if (std::fflush(stdout) != 0) return cannot_write(errno);
   if (read_failed) {
     if (from_input) {
       std::fprintf(stderr, "actrep-view: cannot read standard input\n");

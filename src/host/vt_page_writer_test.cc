@@ -1,0 +1,59 @@
+#include "host/vt_page_writer.h"
+
+#include <gtest/gtest.h>
+
+namespace actrep {
+namespace {
+
+// A scroll of every row of the display: a terminal indexes on its last row, a console (whose
+// index there would move its window through the screen buffer) scrolls a region of all its
+// rows. A scroll of fewer rows takes a region on both.
+TEST(VtPageWriter, ScrollsTheWholeDisplayAsItsKindAsks) {
+  const struct {
+    VtPageWriter::WholeScroll whole_scroll;
+    int rows;  // of the display
+    const char* sent;
+  } cases[] = {
+      {VtPageWriter::WholeScroll::index, 5,
+       "\x1b[5;1H\x1b"
+       "D"},
+      {VtPageWriter::WholeScroll::region, 5,
+       "\x1b[1;5r\x1b[5;1H\x1b"
+       "D\x1b[r\x1b[5;1H"},
+      {VtPageWriter::WholeScroll::index, 30,
+       "\x1b[1;24r\x1b[24;1H\x1b"
+       "D\x1b[r\x1b[24;1H"},
+      {VtPageWriter::WholeScroll::region, 30,
+       "\x1b[1;24r\x1b[24;1H\x1b"
+       "D\x1b[r\x1b[24;1H"},
+  };
+  for (const auto& c : cases) {
+    VtPageWriter writer(false, c.whole_scroll);
+    writer.set_size({80, c.rows});
+    writer.clear();
+    for (int row = 1; row <= 23; ++row) writer.new_line({row, 0}, false);
+    writer.pending().clear();
+    writer.new_line({23, 0}, true);
+    EXPECT_EQ(writer.pending(), c.sent) << c.rows << " rows";
+  }
+}
+
+// A page drawn into a buffer too small for it is known not to be whole, so that a signal
+// handler writes none of it rather than part.
+TEST(VtPageWriter, APageDrawnIntoASmallBufferIsNotWhole) {
+  PageImage page{};
+  for (auto& row : page.characters) row.fill('x');
+  page.columns = 80;
+  page.cursor = {24, 0};
+  char big[8192];
+  FixedBytes whole(big, sizeof big);
+  vt::draw_page(whole, page, 0, {80, 25}, true);
+  EXPECT_TRUE(whole.whole());
+  char small[1024];
+  FixedBytes cut(small, sizeof small);
+  vt::draw_page(cut, page, 0, {80, 25}, true);
+  EXPECT_FALSE(cut.whole());
+}
+
+}  // namespace
+}  // namespace actrep
