@@ -177,6 +177,18 @@ clean:
 # Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the
 # tools, show the report and pass the suite. Needs root, debootstrap and the Debian mirror
 # (skips without them) and takes several minutes.
+# Every C++ file of the project as the checked-in .clang-format lays it out (CI checks it;
+# `make format` applies it).
+CLANG_FORMAT ?= clang-format
+.PHONY: format format-check
+format-check:
+	@command -v $(CLANG_FORMAT) >/dev/null 2>&1 || scripts/setup clang-format
+	@git ls-files '*.cc' '*.h' | xargs $(CLANG_FORMAT) --dry-run -Werror
+	@echo "format-check: every C++ file is laid out as .clang-format says"
+format:
+	@command -v $(CLANG_FORMAT) >/dev/null 2>&1 || scripts/setup clang-format
+	git ls-files '*.cc' '*.h' | xargs $(CLANG_FORMAT) -i
+
 .PHONY: minimal-debian-test
 minimal-debian-test:
 	@scripts/setup debootstrap

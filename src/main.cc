@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   // Throwing takes memory too: with none left, not even for the exception that reports it,
   // the run-time ends here rather than by an abort with no error number.
   std::set_terminate([] {
-    actrep::write_error_output(actrep::kNoMemoryToStart);
+    actrep::show_start_failure(actrep::kNoMemoryToStart);
     std::_Exit(actrep::kNoMemoryToStartStatus);
   });
   try {
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     // Memory ran out before the run began (the run itself ends every memory failure as a
     // run-time error): the program cannot start.
-    actrep::write_error_output(actrep::kNoMemoryToStart);
+    actrep::show_start_failure(actrep::kNoMemoryToStart);
     return actrep::kNoMemoryToStartStatus;
   }
 }

@@ -75,8 +75,28 @@ run
 expect_status 76
 expect_no_output
 expect_error "Error 76  at pgm-ctr: 192 " \
-  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($drive/WC30/DISP) does not exist"
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($drive/WC30/DISP) does not exist: create DISP in $drive/WC30"
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
+
+# A board whose names are in lower case: the folder is named as it is on the disk, and DISP is
+# to be made in it, not in a WC30 beside it.
+case_name="missing \\wc30\\disp, in a lower-case tree"
+drive=$scratch/lower-case
+mkdir -p "$drive/wc30"
+cp "$source_dir/examples/drive/WC30/ACTIVITY.001" "$drive/wc30/activity.001"
+run
+expect_status 76
+expect_error "Error 76  at pgm-ctr: 192 " \
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($drive/wc30/DISP) does not exist: create DISP in $drive/wc30"
+
+# A WC30 made beside wc30 (as a sysop might, following advice for a tree in capitals): the
+# one in capitals is taken, and the explanation says so, naming the other.
+case_name="WC30 beside wc30"
+mkdir -p "$drive/WC30/DISP"
+run
+expect_status 53
+expect_error "Error 53  at pgm-ctr: 167 " \
+  "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): No such file or directory; of $drive/WC30 and $drive/wc30, whose names differ only in case, it looked in $drive/WC30"
 
 case_name="report is a directory"
 new_drive "$scratch/report-dir"
@@ -107,16 +127,19 @@ expect_error "Error 76  at pgm-ctr: 167 " \
 
 # The usual slips with ACTREP_ROOT are named as such, and the paths shown are absolute: a ~
 # that no shell expanded, quotation marks kept in the value (both relative to the current
-# directory, $scratch), and the drive given as an argument while ACTREP_ROOT is unset.
+# directory, $scratch), a $ that cron left as it stands, a space at the end, an empty value
+# apart from an unset one, and the drive given as an argument whatever ACTREP_ROOT is.
 new_drive "$scratch/board"
 while IFS='|' read -r name root argument explanation; do
   case_name="ACTREP_ROOT: $name"
-  if [ "$root" = unset ]; then
+  if [ "$root" = unset ] || [ "$root" = empty ]; then
     [ -e /WC30 ] || [ -e /wc30 ] && { echo "SKIP: $case_name: this machine has a /WC30"; continue; }
-    (cd "$scratch" && env -u ACTREP_ROOT setsid -w "$actrep" $argument \
+    if [ "$root" = unset ]; then set -- -u ACTREP_ROOT; else set -- ACTREP_ROOT=; fi
+    (cd "$scratch" && env "$@" setsid -w "$actrep" $argument \
       >"$scratch/out" 2>"$scratch/err" </dev/null)
   else
-    (cd "$scratch" && ACTREP_ROOT=$root setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+    (cd "$scratch" && ACTREP_ROOT=$root setsid -w "$actrep" $argument \
+      >"$scratch/out" 2>"$scratch/err" </dev/null)
   fi
   status=$?
   expect_status 76
@@ -126,6 +149,10 @@ tilde|~/board||the root of drive C: ($scratch/~/board) does not exist: ACTREP_RO
 quoted|"$scratch/board"||the root of drive C: ($scratch/"$scratch/board") does not exist: ACTREP_ROOT is "$scratch/board", which holds quotation marks, taken as part of the name: remove them
 unset|unset||the folder C:\\WC30 (/WC30) does not exist: ACTREP_ROOT is unset, so drive C: is /: check ACTREP_ROOT
 unset, the drive as an argument|unset|$scratch/board|the folder C:\\WC30 (/WC30) does not exist: ACTREP_ROOT is unset, so drive C: is /; arguments are ignored ($scratch/board is not taken as the drive): ACTREP_ROOT names the drive
+a \$ unexpanded|\$HOME/board||the root of drive C: ($scratch/\$HOME/board) does not exist: ACTREP_ROOT is \$HOME/board, which holds a $ that no shell expanded (cron and systemd do not): give the folder in full
+a space at the end|$scratch/board ||the root of drive C: ($scratch/board ) does not exist: ACTREP_ROOT is $scratch/board , which ends with a space, taken as part of the name: remove it
+empty, the drive as an argument|empty|$scratch/board|the folder C:\\WC30 (/WC30) does not exist: ACTREP_ROOT is empty, which is taken as unset, so drive C: is /; arguments are ignored ($scratch/board is not taken as the drive): ACTREP_ROOT names the drive
+set wrong, the drive as an argument|$scratch/bbz|$scratch/board|the root of drive C: ($scratch/bbz) does not exist: ACTREP_ROOT is $scratch/bbz; arguments are ignored ($scratch/board is not taken as the drive): ACTREP_ROOT names the drive
 EOF
 
 case_name="a file where \\wc30 should be"

@@ -88,9 +88,34 @@ expect_blank_screen() {
     [ -z "$(row "$r")" ] || { fail "row $r is '$(row "$r")'"; break; }
   done
 }
-# The explanation $1 on the rows from $2 down, wrapped at $3 columns; sets next_row to the row
-# below it.
+# The explanation $1 on the rows from $2 down, wrapped at $3 columns between words: each row
+# no wider, each break after a path's separator or at a space (which the row leaves out); sets
+# next_row to the row below it.
 expect_explanation() {
+  rest=$1
+  next_row=$2
+  while :; do
+    got=$(row $next_row)
+    [ "$(printf '%s' "$got" | LC_ALL=C.UTF-8 wc -m)" -le "$3" ] ||
+      fail "row $next_row is wider than $3: '$got'"
+    case $rest in
+      "$got"*) rest=${rest#"$got"} ;;
+      *) fail "row $next_row is '$got', expected the start of '$rest'"; return ;;
+    esac
+    next_row=$((next_row + 1))
+    [ -n "$rest" ] || break
+    case $got in
+      */ | *\\) ;;
+      *) case $rest in
+          " "*) rest=${rest# } ;;
+          *) fail "row $((next_row - 1)), '$got', cuts a word of '$got$rest'"; return ;;
+        esac ;;
+    esac
+  done
+}
+# A plain line $1 (no page) on the rows from $2 down, as the terminal itself wraps it at $3
+# columns; sets next_row to the row below it.
+expect_plain_line() {
   rest=$1
   next_row=$2
   while :; do
@@ -161,7 +186,7 @@ start_pane 80 "ACTREP_ROOT=$drive $actrep >$scratch/stdout 2>$scratch/stderr"
 wait_for "$scratch/status"
 expect_status 53
 expect_row 1 "Error 53  at pgm-ctr: 167"
-expect_row 2 "$(printf '%s' "$explanation" | cut -c1-80)"
+expect_explanation "$explanation" 2 80
 [ -s "$scratch/stdout" ] && fail "standard output got: $(cat "$scratch/stdout")"
 printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/stderr" ||
   fail "standard error holds '$(cat "$scratch/stderr")'"
@@ -210,6 +235,55 @@ expect_status 53
 printf 'Error 53  at pgm-ctr: 167 \n%s\n' "$explanation" | cmp -s - "$scratch/stderr" ||
   fail "standard error holds '$(cat "$scratch/stderr")'"
 expect_row 1 ""
+
+# A folder from outside named in UTF-8: on a terminal whose locale is UTF-8 its characters are
+# shown as themselves, each in one cell; in another locale they are escaped.
+for locale in C.UTF-8 C; do
+  case_name="a UTF-8 name, locale $locale"
+  drive=$scratch/jos$(printf '\303\251')
+  mkdir -p "$drive/WC30"
+  start_pane 40 "LC_ALL=$locale ACTREP_ROOT=$drive $actrep"
+  wait_for "$scratch/status"
+  expect_status 53
+  expect_row 1 "Error 53  at pgm-ctr: 167"
+  if [ $locale = C ]; then shown=$scratch/jos\\xc3\\xa9; else shown=$drive; fi
+  expect_explanation "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($shown/WC30/ACTIVITY.001): No such file or directory" 2 40
+done
+
+# Memory that runs out before the run begins: the message goes on the terminal at the cursor,
+# like every other message of the start, and to standard error as well when that is a file.
+# The pane tries limits on the address space from below, the screen cleared before each, until
+# one lets the program load but not start; under lower ones the loader fails, under higher ones
+# the run does. (A sanitized build reserves far more than any such limit.)
+for where in file terminal; do
+  case_name="program too big, standard error the $where"
+  if [ -n "${ACTREP_SANITIZED:-}" ] || ! prlimit --as=100000000 true 2>/dev/null; then
+    echo "SKIP: $case_name: no limit on the address space can be set for this build"
+    break
+  fi
+  if [ $where = file ]; then errors=$scratch/stderr; else errors=/dev/tty; fi
+  rm -f "$scratch/stderr" "$scratch/limit"
+  start_pane 80 "for kb in \$(seq 2048 8 8192); do
+    printf '\\033[H\\033[2JC:\\\\BBS> actrep\\n'
+    ACTREP_ROOT=$drive prlimit --as=\$((kb * 1024)) $actrep 2>>$errors
+    s=\$?
+    [ \$s = 7 ] && { echo \$kb >$scratch/limit; break; }
+    [ \$s = 127 ] || [ \$s = 139 ] || break
+    : >$scratch/stderr
+  done 2>/dev/null; printf after; (exit \$s)"
+  wait_for "$scratch/status"
+  if [ ! -e "$scratch/limit" ]; then
+    echo "SKIP: $case_name: no limit gave the message (the last status: $(cat "$scratch/status"))"
+    continue
+  fi
+  expect_row 0 'C:\BBS> actrep'
+  expect_row 1 "Program too big to fit in memory"
+  expect_row 2 "after"
+  if [ $where = file ]; then
+    [ "$(cat "$scratch/stderr")" = "Program too big to fit in memory" ] ||
+      fail "standard error holds '$(cat "$scratch/stderr")'"
+  fi
+done
 
 # While the log is read the message stays on the screen: a pipe as the log holds the scan.
 for width in 80 60 40; do
@@ -407,7 +481,7 @@ for term in unset empty dumb; do
   expect_status 76
   expect_row 0 "earlier"
   expect_row 1 "Error 53  at pgm-ctr: 167"
-  expect_explanation "$(missing_log)" 2 80
+  expect_plain_line "$(missing_log)" 2 80
   expect_row $next_row "Error 76  at pgm-ctr: 167"
   LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
   [ -s "$scratch/stderr" ] || fail "nothing on the redirected standard error"

@@ -133,7 +133,7 @@ rmdir "$drive/WC30/DISP"
 run
 expect_status 76
 expect_windows_error "Error 76  at pgm-ctr: 192 " \
-  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($(windows_path "$drive")\\WC30\\DISP) does not exist"
+  "actrep: cannot create the report: the folder C:\\WC30\\DISP ($(windows_path "$drive")\\WC30\\DISP) does not exist: create DISP in $(windows_path "$drive")\\WC30"
 [ -e "$drive/WC30/DISP" ] && fail "something was created"
 cmp -s "$drive/WC30/ACTIVITY.001" "$source_dir/examples/drive/WC30/ACTIVITY.001" ||
   fail "log changed"

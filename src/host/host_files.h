@@ -64,16 +64,17 @@ inline constexpr std::uint8_t kReadFault = 11;
 struct DriveRootSetting {
   enum class Kind : std::uint8_t {
     not_told,  // the host does not say
-    unset,     // ACTREP_ROOT is unset or empty, so the root is the host's own
+    unset,     // ACTREP_ROOT is unset, so the root is the host's own
+    empty,     // ACTREP_ROOT is set to nothing, which is taken as unset
     set,       // ACTREP_ROOT is `value`
   };
   Kind kind = Kind::not_told;
   std::string value;  // ACTREP_ROOT as it was given
-  // The first argument, where it names a folder that exists while ACTREP_ROOT is unset: the
-  // drive given the way many programs take it, which this one does not.
+  // The first argument, where it names a folder that exists: the drive given the way many
+  // programs take it, which this one does not.
   std::string ignored_folder;
-  // The host's own root, which is drive C: while ACTREP_ROOT is unset (on Windows, that of the
-  // current drive: "C:\").
+  // The host's own root, which is drive C: while ACTREP_ROOT is unset or empty (on Windows,
+  // that of the current drive: "C:\").
   std::string unset_root = "/";
   friend bool operator==(const DriveRootSetting&, const DriveRootSetting&) = default;
 };
@@ -154,6 +155,11 @@ struct HostFailure {
   HostAccount runner;        // other_owner: whose the run is
   HostAccount folder_owner;  // foreign_link, handover_failed: whose the folder is
   FileType file_type = FileType::unknown;  // not_a_file: what the file is
+  // For a name not found (call_failed, missing_folder): a folder on its way that was taken,
+  // `case_taken` (a host path), where a name beside it, `case_other`, differs from its own only
+  // in case. Empty when there is none.
+  std::string case_taken = {};
+  std::string case_other = {};
   friend bool operator==(const HostFailure&, const HostFailure&) = default;
 };
 

@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <new>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -118,6 +119,34 @@ int find_entry(int folder, const std::string& part, std::string* found, struct s
   }
   if (!any) return ENOENT;
   return ::fstatat(folder, found->c_str(), entry, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+// Where a name was not found at the host path `path` under `root`: the first folder on its
+// way that was taken among names differing from it only in case, and another of those names
+// beside it, so that the sysop learns which one was looked in. Nothing when there is none (or
+// a folder cannot be listed). Listing is left to this failing path: a run that finds its files
+// pays nothing for it.
+std::pair<std::string, std::string> case_twin(const std::string& root, const std::string& path) {
+  std::string dir = root;
+  std::size_t start = root.size();
+  while (start < path.size() && path[start] == '/') ++start;
+  for (std::size_t end; (end = path.find('/', start)) != std::string::npos; start = end + 1) {
+    const std::string name = path.substr(start, end - start);
+    std::string upper = name;
+    for (char& c : upper) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    const std::unique_ptr<DIR, CloseDirectory> stream(::opendir(dir.c_str()));
+    if (stream == nullptr) return {};
+    while (const dirent* entry = ::readdir(stream.get())) {
+      const std::string_view other = entry->d_name;
+      if (other != name && same_but_case(other, upper)) {
+        return {join(dir, name), join(dir, other)};
+      }
+    }
+    dir = join(dir, name);
+  }
+  return {};
 }
 
 std::vector<std::string> split_dos_name(std::string_view dos_name) {
@@ -329,8 +358,10 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
   }
   if (err == ENOENT) {
     keep_failure(last_failure_, [&] {
-      return HostFailure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
-                         std::strerror(err)};
+      HostFailure failure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
+                          std::strerror(err)};
+      std::tie(failure.case_taken, failure.case_other) = case_twin(root_, failure.path);
+      return failure;
     });
     if (i == 0) note_root_setting();
     return path_not_found;
@@ -490,7 +521,15 @@ HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* hand
   return without_throwing(last_failure_, [&] {
     Found found;
     if (HostStatus status = resolve(dos_name, &found); !status.ok()) return status;
-    if (!found.exists) return fail_call(ENOENT, FileDirection::reading, found.path);
+    if (!found.exists) {
+      const HostStatus status = fail_call(ENOENT, FileDirection::reading, found.path);
+      keep_failure(last_failure_, [&] {
+        HostFailure failure = last_failure_;
+        std::tie(failure.case_taken, failure.case_other) = case_twin(root_, found.path);
+        return failure;
+      });
+      return status;
+    }
     const auto not_a_file = [&](mode_t mode) {
       HostFailure failure{HostFailure::Kind::not_a_file, {}, found.path, {}};
       failure.file_type = file_type_of(mode);

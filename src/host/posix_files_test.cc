@@ -160,6 +160,60 @@ TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
   }
 }
 
+// Where a name is missing, a folder on its way that was taken among names differing only in
+// case is told with another of them; a lower-case folder is named as it is on the disk.
+TEST_F(PosixFilesTest, ANameMissingTellsWhichOfTheFoldersInOtherCaseWasLookedIn) {
+  using Kind = HostFailure::Kind;
+  put("lower/wc30/activity.001", "log");
+  put("both/wc30/activity.001", "log");
+  fs::create_directories(root_ / "both/WC30/DISP");
+  put("deep/A/B/OTHER", "x");
+  fs::create_directories(root_ / "deep/A/b");
+  const std::string not_found = std::strerror(ENOENT);
+  const struct {
+    const char* root;  // under the test's folder
+    bool create;
+    const char* name;
+    HostFailure expected;  // its paths under the test's folder
+    const char* case_taken;
+    const char* case_other;
+  } cases[] = {
+      {"lower",
+       true,
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::missing_folder, "\\WC30\\DISP", "wc30/DISP", not_found},
+       "",
+       ""},
+      {"both",
+       false,
+       "\\WC30\\ACTIVITY.001",
+       {Kind::call_failed, "", "WC30/ACTIVITY.001", not_found},
+       "WC30",
+       "wc30"},
+      {"both",
+       true,
+       "\\WC30\\NOPE\\HELLO9.BBS",
+       {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found},
+       "WC30",
+       "wc30"},
+      {"deep", false, "\\A\\B\\LOG", {Kind::call_failed, "", "A/B/LOG", not_found}, "A/B", "A/b"},
+  };
+  for (const auto& c : cases) {
+    PosixFiles files((root_ / c.root).string());
+    HostHandle handle = -1;
+    const HostStatus status =
+        c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
+    EXPECT_FALSE(status.ok()) << c.name;
+    HostFailure expected = c.expected;
+    expected.case_taken = c.case_taken;
+    expected.case_other = c.case_other;
+    for (std::string* path : {&expected.path, &expected.case_taken, &expected.case_other}) {
+      if (!path->empty()) *path = (root_ / c.root / *path).string();
+    }
+    EXPECT_EQ(files.last_failure(), expected) << c.name << " under " << c.root;
+  }
+}
+
 // The scan's threads read at positions of their own at once: a failure of such a read is told
 // in the caller's record, with the path and the reason, and the shared record is left alone.
 TEST_F(PosixFilesTest, APositionedReadTellsItsFailureInTheCallersRecord) {

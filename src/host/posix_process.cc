@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "host/process.h"
@@ -41,6 +42,28 @@ void write_error_output(std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void show_start_failure(std::string_view line) {
+  bool shown = false;
+  const int terminal =
+      retry_interrupted([] { return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); });
+  if (terminal >= 0) {
+    // A job in the background would be stopped for writing there under `stty tostop`.
+    if (::tcgetpgrp(terminal) == ::getpgrp()) {
+      std::string_view rest = line;
+      while (!rest.empty()) {
+        const ssize_t n =
+            retry_interrupted([&] { return ::write(terminal, rest.data(), rest.size()); });
+        if (n <= 0) break;
+        rest.remove_prefix(static_cast<std::size_t>(n));
+      }
+      shown = rest.empty();
+    }
+    ::close(terminal);
+  }
+  // Standard error writes on that terminal only when it is the session's controlling one.
+  if (!shown || ::tcgetsid(STDERR_FILENO) == -1) write_error_output(line);
 }
 
 }  // namespace actrep

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/environment.h"
 #include "host/posix_retry.h"
 
 namespace actrep {
@@ -280,12 +281,17 @@ std::unique_ptr<Terminal> Terminal::open_controlling() {
   const int fd =
       retry_interrupted([] { return ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return nullptr;
-  return std::make_unique<Terminal>(fd, true,
-                                    terminal_kind(std::getenv("TERM"), std::getenv("NO_COLOR")));
+  TerminalKind kind = terminal_kind(std::getenv("TERM"), std::getenv("NO_COLOR"));
+  kind.utf8 = locale_shows_utf8();
+  return std::make_unique<Terminal>(fd, true, kind);
 }
 
 Terminal::Terminal(int fd, bool owns_fd, TerminalKind kind, TerminalQueries queries)
-    : fd_(fd), owns_fd_(owns_fd), kind_(kind), queries_(queries), vt_(kind.colours) {
+    : fd_(fd),
+      owns_fd_(owns_fd),
+      kind_(kind),
+      queries_(queries),
+      vt_(kind.colours, VtPageWriter::WholeScroll::index, kind.page && kind.utf8) {
   // A terminal without a page is given plain lines only, and nothing of it is ever changed.
   if (kind_.page) install_handlers(fd_, kind_.colours);
   read_size();

@@ -49,6 +49,7 @@ TerminalQueries host_terminal_queries();
 struct TerminalKind {
   bool page = true;     // escapes at all
   bool colours = true;  // colour sequences
+  bool utf8 = false;    // UTF-8 shown as such, its locale's character set
 };
 TerminalKind terminal_kind(const char* term, const char* no_color);
 
@@ -68,6 +69,7 @@ class Terminal final : public HostScreen {
   bool draws_page() const override { return kind_.page; }
   void write_plain_lines(std::string_view lines) override;
   bool shows_error_output() const override { return queries_.is_error_output(fd_); }
+  bool shows_utf8() const override { return kind_.page && kind_.utf8; }
   bool keeps_page() const override { return kind_.page; }
   void keep_page(const PageImage& page) override;
   void draw_page_anew() override;

@@ -1,6 +1,6 @@
-#include "host/terminal_query.h"
-
 #include <unistd.h>
+
+#include "host/terminal_query.h"
 
 namespace actrep {
 

@@ -26,6 +26,12 @@ bool prepare_process();
 // ignored, since the exit status tells the error all the same. It allocates nothing.
 void write_error_output(std::string_view text);
 
+// Shows `line`, a message of the start that failed, where every other message of the start
+// goes: on the terminal the run was started from, at its cursor, when the run's job has it in
+// the foreground; and on standard error as well unless that writes on the same terminal. It
+// allocates nothing.
+void show_start_failure(std::string_view line);
+
 }  // namespace actrep
 
 #endif  // ACTREP_HOST_PROCESS_H_

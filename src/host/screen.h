@@ -107,8 +107,12 @@ class HostScreen {
   // in its top left corner, its cursor's row in view.
   virtual void draw_page_anew() {}
 
+  // Whether the display shows UTF-8 (a terminal whose locale says so). Text from outside then
+  // keeps its characters beyond ASCII, each a UTF-8 sequence in one cell of the page.
+  virtual bool shows_utf8() const { return false; }
   // Shows `chars` (light grey on black) on the page's `row` from `column` on; they fit the
-  // page's row.
+  // page's row. Each byte is a cell, but for a UTF-8 sequence on a display that shows UTF-8,
+  // which the console gives only whole and well formed: a cell too.
   virtual void put(ScreenPosition at, std::string_view chars) = 0;
   // The page's cursor went to the first column of the next line (`scrolled` false), or the
   // window of page rows 0 to 23 scrolled up one row and the cursor stands at the start of row

@@ -19,16 +19,17 @@ void VtPageWriter::move_to(ScreenPosition page_position) {
 }
 
 void VtPageWriter::put(ScreenPosition at, std::string_view chars) {
+  int room = std::numeric_limits<int>::max();  // cells
   if (placed_) {
     const int row = window_.shown_row(at.row);
     if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
-    chars = chars.substr(0, static_cast<std::size_t>(size_.columns - at.column));
+    room = size_.columns - at.column;
     move_to(at);
   }
   use_page_colours();
-  vt::shown_chars(pending_, chars);
+  const int cells = vt::shown_chars(pending_, chars, utf8_, room);
   // After the last column the display's cursor stands in its wrap state: ask for a position.
-  if (cursor_) cursor_->column += static_cast<int>(chars.size());
+  if (cursor_) cursor_->column += cells;
   if (cursor_ && cursor_->column >= size_.columns) cursor_.reset();
 }
 

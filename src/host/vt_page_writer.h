@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,13 +78,22 @@ void cursor_to(Out& out, ScreenPosition at) {
   out.push_back('H');
 }
 
-// The page's characters as the display shows them: a byte that is not printable ASCII is '?'.
+// The page's characters as the display shows them: a byte that is not printable ASCII is '?',
+// but on a display that shows UTF-8 the bytes of the UTF-8 sequences that the console gives
+// whole (host/screen.h). Returns how many cells they take, at most `room`: what does not fit
+// is left out.
 template <typename Out>
-void shown_chars(Out& out, std::string_view chars) {
+int shown_chars(Out& out, std::string_view chars, bool utf8 = false,
+                int room = std::numeric_limits<int>::max()) {
+  int cells = 0;
   for (const char c : chars) {
     const auto byte = static_cast<unsigned char>(c);
-    out.push_back(byte >= 0x20 && byte < 0x7F ? c : '?');
+    const bool continuation = utf8 && (byte & 0xC0) == 0x80;
+    if (!continuation && cells == room) break;
+    out.push_back((byte >= 0x20 && byte < 0x7F) || (utf8 && byte >= 0x80) ? c : '?');
+    if (!continuation) ++cells;
   }
+  return cells;
 }
 
 // The display's rows from its first to `bottom` - 1 scroll up one row, the row that comes in
@@ -132,8 +142,10 @@ class VtPageWriter {
   // screen buffer).
   enum class WholeScroll { index, region };
 
-  explicit VtPageWriter(bool colours, WholeScroll whole_scroll = WholeScroll::index)
-      : colours_(colours), whole_scroll_(whole_scroll) {}
+  // `utf8`: the display shows UTF-8, and is given the console's UTF-8 sequences as they are.
+  explicit VtPageWriter(bool colours, WholeScroll whole_scroll = WholeScroll::index,
+                        bool utf8 = false)
+      : colours_(colours), whole_scroll_(whole_scroll), utf8_(utf8) {}
 
   void set_size(ScreenSize size) { size_ = size; }
   ScreenSize size() const { return size_; }
@@ -163,6 +175,7 @@ class VtPageWriter {
 
   bool colours_;
   WholeScroll whole_scroll_;
+  bool utf8_;
   bool colours_set_ = false;
   ScreenSize size_ = {80, 25};
   bool placed_ = false;

@@ -55,5 +55,31 @@ TEST(VtPageWriter, APageDrawnIntoASmallBufferIsNotWhole) {
   EXPECT_FALSE(cut.whole());
 }
 
+// A display that shows UTF-8 is given the console's UTF-8 sequences, each one cell, cut at the
+// display's edge between characters; any other gets '?' for each byte beyond ASCII.
+TEST(VtPageWriter, UTF8IsSentAsItIsOnlyToADisplayThatShowsIt) {
+  const struct {
+    bool utf8;
+    const char* chars;
+    const char* sent;  // after the cursor's move
+  } cases[] = {
+      {true, "\xc3\xa9\xe2\x82\xac", "\xc3\xa9\xe2\x82\xac"},
+      {true,
+       "a\xc3\xa9\xe2\x82\xac"
+       "b",
+       "a\xc3\xa9"},  // two cells are left on the row
+      {false, "\xc3\xa9\xe2\x82\xac", "??"},
+      {true, "\x1b\x9b", "?\x9b"},  // the console gives no such bytes: ESC is '?' all the same
+  };
+  for (const auto& c : cases) {
+    VtPageWriter writer(false, VtPageWriter::WholeScroll::index, c.utf8);
+    writer.set_size({10, 5});
+    writer.clear();
+    writer.pending().clear();
+    writer.put({0, 8}, c.chars);
+    EXPECT_EQ(writer.pending(), std::string("\x1b[1;9H") + c.sent) << c.chars;
+  }
+}
+
 }  // namespace
 }  // namespace actrep

@@ -1,6 +1,7 @@
 // The environment on Windows: the process's environment block, in UTF-8.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "host/environment.h"
@@ -10,15 +11,19 @@ namespace actrep {
 
 namespace {
 
-// ACTREP_ROOT in UTF-8; empty when it is unset or empty.
-std::string root_variable() {
+// ACTREP_ROOT in UTF-8, or nothing when it is unset; empty when it is set to nothing.
+std::optional<std::string> root_variable() {
   // GetEnvironmentVariableW gives the length with the terminating zero when the buffer is
-  // too small, and 0 when the variable is unset or empty.
+  // too small, and 0 when the variable is unset (the last error then says so) or empty.
   std::wstring value(64, L'\0');
   for (;;) {
+    ::SetLastError(ERROR_SUCCESS);
     const DWORD n =
         ::GetEnvironmentVariableW(L"ACTREP_ROOT", value.data(), static_cast<DWORD>(value.size()));
-    if (n == 0) return {};
+    if (n == 0) {
+      if (::GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+      return std::string();
+    }
     if (n < value.size()) {
       value.resize(n);
       return narrow(value);
@@ -39,14 +44,19 @@ std::string current_drive_root() {
 }  // namespace
 
 std::string drive_root() {
-  std::string root = root_variable();
-  return root.empty() ? current_drive_root() : root;
+  std::optional<std::string> root = root_variable();
+  return root.has_value() && !root->empty() ? *root : current_drive_root();
 }
 
 DriveRootSetting drive_root_setting(std::string_view first_argument) {
-  std::string root = root_variable();
-  if (!root.empty()) return {DriveRootSetting::Kind::set, std::move(root), {}};
-  DriveRootSetting setting{DriveRootSetting::Kind::unset, {}, {}, current_drive_root()};
+  using Kind = DriveRootSetting::Kind;
+  std::optional<std::string> root = root_variable();
+  DriveRootSetting setting{!root.has_value() ? Kind::unset
+                           : root->empty()   ? Kind::empty
+                                             : Kind::set,
+                           root.value_or(std::string()),
+                           {}};
+  if (setting.kind != Kind::set) setting.unset_root = current_drive_root();
   // The argument as the C run-time gave it, in the ANSI code page.
   const std::string argument(first_argument);
   const DWORD attributes =

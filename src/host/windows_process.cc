@@ -59,4 +59,28 @@ void write_error_output(std::string_view text) {
   }
 }
 
+void show_start_failure(std::string_view line) {
+  // The console the run was started from shows it at its cursor; standard error gets it as
+  // well unless it is that console.
+  HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, 0, nullptr);
+  bool shown = false;
+  if (console != INVALID_HANDLE_VALUE) {
+    DWORD mode = 0;
+    shown = ::GetConsoleMode(console, &mode) != 0;
+    for (std::string_view rest = line; shown && !rest.empty();) {
+      const std::size_t end = rest.find('\n');
+      write_bytes(console, rest.substr(0, end));
+      if (end == std::string_view::npos) break;
+      write_bytes(console, "\r\n");
+      rest.remove_prefix(end + 1);
+    }
+    ::CloseHandle(console);
+  }
+  DWORD mode = 0;
+  if (!shown || ::GetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), &mode) == 0) {
+    write_error_output(line);
+  }
+}
+
 }  // namespace actrep

@@ -190,7 +190,7 @@ TEST(ProgramRun, TheExplanationSaysWhatFailedAndWhy) {
            2, HostStatus::dos(3), 0, {Kind::missing_folder, "\\WC30\\DISP", "/b/WC30/DISP", ""}},
        false, "Error 76  at pgm-ctr: 192 ",
        "actrep: cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) does not "
-       "exist"},
+       "exist: create DISP in /b/WC30"},
       // In the host's words, as its remedy differs.
       {std::nullopt, true, "Error 75  at pgm-ctr: 192 ",
        kThisHost == HostKind::windows
@@ -790,8 +790,11 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
   const std::string wait = "Reading through ACTIVITY.001 - Please wait";
   const std::string open_log =
       "actrep: cannot open the log C:\\WC30\\ACTIVITY.001: the file does not exist";
-  const std::string read_log =
-      "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the disk";
+  // Longer than a row: it wraps between words, after a space or a path's separator.
+  const std::string read_log_80 =
+      "actrep: cannot read the log C:\\WC30\\ACTIVITY.001: an input/output error of the";
+  const std::string read_log_40[] = {"actrep: cannot read the log C:\\WC30\\",
+                                     "ACTIVITY.001: an input/output error of", "the disk"};
   const Case cases[] = {
       // The log cannot be opened: the screen is not cleared; the message goes below the
       // cursor's line, and the explanation below the message.
@@ -802,17 +805,12 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
       // has fewer rows than the page. The explanation is longer than the row.
       {3,
        {80, 25},
-       {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80),
-        read_log.substr(80), ""},
+       {"", "", wait, "", "", "Error 72  at pgm-ctr: 220", read_log_80, "disk", ""},
        8},
-      {3,
-       {80, 5},
-       {"", "Error 72  at pgm-ctr: 220", read_log.substr(0, 80), read_log.substr(80), ""},
-       4},
+      {3, {80, 5}, {"", "Error 72  at pgm-ctr: 220", read_log_80, "disk", ""}, 4},
       {3,
        {40, 5},
-       {"Error 72  at pgm-ctr: 220", read_log.substr(0, 40), read_log.substr(40, 40),
-        read_log.substr(80), ""},
+       {"Error 72  at pgm-ctr: 220", read_log_40[0], read_log_40[1], read_log_40[2], ""},
        4},
       // A write of the report fails (the line end of line 3): on a cleared screen.
       {10,

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 
+#include "support/printable_text.h"
+
 namespace actrep {
 
 Console::Console(HostScreen* display, Switch snow_check)
     : display_(display),
-      page_display_(display != nullptr && display->draws_page() ? display : nullptr) {
+      page_display_(display != nullptr && display->draws_page() ? display : nullptr),
+      utf8_(page_display_ != nullptr && page_display_->shows_utf8()) {
   // A terminal knows no CGA: snow avoidance is on only when CGASNOWCHK asks for it.
   state_.snow_avoidance = snow_check == Switch::on;
   follow_display_size();
@@ -59,7 +62,14 @@ void Console::end_change(bool shown) {
 
 std::string Console::row_text(int row) const {
   std::string text;
-  for (int column = 0; column < state_.columns; ++column) text += page_[row][column].character;
+  for (int column = 0; column < state_.columns; ++column) {
+    const Cell& cell = page_[row][column];
+    text += cell.character;
+    for (const char c : cell.rest) {
+      if (c == '\0') break;
+      text += c;
+    }
+  }
   return text;
 }
 
@@ -94,12 +104,21 @@ void Console::write_screen_chars(std::string_view text) {
     // The characters up to a line end or the end of the row go out to the display together.
     const ScreenPosition start = cursor;
     const std::size_t room = static_cast<std::size_t>(state_.columns - cursor.column);
-    std::size_t n = 0;
-    while (n < room && i + n < text.size() && text[i + n] != '\r' && text[i + n] != '\n') {
-      page_[cursor.row][cursor.column + n] = Cell{text[i + n], state_.attribute};
-      ++n;
+    std::size_t cells = 0;
+    std::size_t n = 0;  // bytes
+    while (cells < room && i + n < text.size() && text[i + n] != '\r' && text[i + n] != '\n') {
+      Cell cell{text[i + n], state_.attribute};
+      std::size_t length = 1;
+      if (utf8_ && static_cast<unsigned char>(text[i + n]) >= 0x80) {
+        length = std::max<std::size_t>(1, utf8_sequence(text.substr(i + n)));
+        std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(i + n + 1), length - 1,
+                    cell.rest.begin());
+      }
+      page_[cursor.row][cursor.column + cells] = cell;
+      n += length;
+      ++cells;
     }
-    cursor.column += static_cast<int>(n);
+    cursor.column += static_cast<int>(cells);
     if (drawing_) page_display_->put(start, text.substr(i, n));
     i += n;
     if (cursor.column == state_.columns) new_line();
@@ -110,6 +129,43 @@ void Console::write_screen_chars(std::string_view text) {
   }
   end_change(drawing_);
   drawing_ = false;
+}
+
+bool Console::write_host_text(std::string_view text) {
+  const KeepUtf8 keep = utf8_ ? KeepUtf8::yes : KeepUtf8::no;
+  const auto columns = static_cast<std::size_t>(state_.columns);
+  bool shown = true;
+  const auto write = [&](std::string_view chars) {
+    write_screen_chars(chars);
+    shown = shown && last_change_shown_;
+  };
+  while (!text.empty()) {
+    // A word runs to the next space or path separator, that one included: a break after a
+    // separator keeps a name whole on the next row. The bytes looked for are ASCII, so that
+    // neither a UTF-8 character nor an escape is ever cut.
+    const std::size_t found = text.find_first_of(" /\\");
+    const std::size_t end = found == std::string_view::npos ? text.size() : found + 1;
+    const std::string_view word = text.substr(0, end);
+    text.remove_prefix(end);
+    const bool spaced = word.back() == ' ';
+    const std::string_view body = spaced ? word.substr(0, word.size() - 1) : word;
+    const std::size_t width = printable_width(body, keep);
+    const auto column = static_cast<std::size_t>(state_.cursor.column);
+    if (column > 0 && column + width > columns && width <= columns) write("\r");
+    if (width > columns) {
+      for_each_printable_unit(body, keep, [&](std::string_view unit) {
+        if (static_cast<std::size_t>(state_.cursor.column) + unit_width(unit) > columns) {
+          write("\r");
+        }
+        write(unit);
+      });
+    } else {
+      for_each_printable_piece(body, keep, write);
+    }
+    // A space that a break put at the start of a row is left out.
+    if (spaced && state_.cursor.column != 0) write(" ");
+  }
+  return shown;
 }
 
 void Console::write_screen_text(std::string_view text) {

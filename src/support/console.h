@@ -31,6 +31,9 @@ namespace actrep {
 struct Cell {
   char character = ' ';
   std::uint8_t attribute = 0x07;
+  // On a display that shows UTF-8, the bytes after `character` of a character from outside
+  // that takes more than one (zeros after the last).
+  std::array<char, 3> rest = {};
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -55,8 +58,14 @@ class Console {
   // Writes one text item: a text that does not fit the rest of the line starts a new line.
   void write_screen_text(std::string_view text);
   // Writes characters at the cursor; CR and LF start a new line, and the line wraps at the
-  // last column.
+  // last column. On a display that shows UTF-8, a well-formed UTF-8 sequence is one cell.
   void write_screen_chars(std::string_view text);
+  // Writes text from outside (a host path, the host's reason) at the cursor, escaped where a
+  // terminal would act on it (support/printable_text.h; UTF-8 is kept on a display that shows
+  // it). Lines break after a space or a path's separator, so that a word or a name is not cut;
+  // a word longer than a row is cut between characters, never inside an escape. Returns
+  // whether every change was shown on the display.
+  bool write_host_text(std::string_view text);
   // Ends the current line.
   void end_screen_line() { write_screen_chars("\r"); }
   // Hands the display back: the cursor where the console has it, the cursor shown.
@@ -77,7 +86,8 @@ class Console {
   }
   const ConsoleState& state() const { return state_; }
   Cell cell(int row, int column) const { return page_[row][column]; }
-  // The characters of one row, as many as the mode has columns.
+  // The characters of one row, as many as the mode has columns (a UTF-8 character's bytes
+  // all).
   std::string row_text(int row) const;
 
  private:
@@ -90,6 +100,7 @@ class Console {
 
   HostScreen* display_;
   HostScreen* page_display_;   // the display when it takes the page, else nullptr
+  bool utf8_;                  // the page's display shows UTF-8
   bool page_cleared_ = false;  // the page has been cleared once: it stands in the corner
   bool missed_ = false;        // a change was not shown
   bool last_change_shown_ = false;

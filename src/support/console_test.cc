@@ -51,6 +51,56 @@ TEST(Console, BeforeTheFirstClearTheMessageLandsBelowTheDisplaysCursor) {
   }
 }
 
+// Text from outside wraps between words or after a path's separator; a word longer than a row
+// is cut between characters, never inside an escape. On a display that shows UTF-8 a
+// character from outside is one cell, and is never cut.
+TEST(Console, HostTextWrapsBetweenWordsAndKeepsEachCharacterWhole) {
+  const std::string x38(38, 'x');
+  const struct {
+    const char* name;
+    bool utf8;
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"after a space or a separator",
+       false,
+       "actrep: the folder C:\\WC30\\DISP (/srv/bbs/c/wc30/DISP) does not exist",
+       {"actrep: the folder C:\\WC30\\DISP (/srv/", "bbs/c/wc30/DISP) does not exist"}},
+      {"a space at a row's start left out",
+       false,
+       std::string(40, 'w') + " next",
+       {std::string(40, 'w'), "next"}},
+      {"an escape whole", false, x38 + "\x1b" + "yy", {x38, "\\033yy"}},
+      {"UTF-8 escaped on the PC's page",
+       false,
+       std::string(34, 'a') + " Jos\xc3\xa9!",
+       {std::string(34, 'a'), "Jos\\xc3\\xa9!"}},
+      {"UTF-8 a cell each",
+       true,
+       std::string(34, 'a') + " Jos\xc3\xa9!",
+       {std::string(34, 'a') + " Jos\xc3\xa9!"}},
+      {"a UTF-8 character whole", true, x38 + "a\xc3\xa9\xc3\xa9", {x38 + "a\xc3\xa9", "\xc3\xa9"}},
+      {"Cyrillic",
+       true,
+       "\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb \xd0\xbd\xd0\xb5\xd1\x82",
+       {"\xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb \xd0\xbd\xd0\xb5\xd1\x82"}},
+      {"controls escaped all the same", true, "a\x1b]0;t\a\xc2\x9b", {"a\\033]0;t\\a\\xc2\\x9b"}},
+  };
+  for (const auto& c : cases) {
+    MemoryScreen screen({40, 25}, ScreenPosition{0, 0});
+    screen.set_utf8(c.utf8);
+    Console console(&screen, Switch::unset);
+    console.clear_screen();
+    EXPECT_TRUE(console.write_host_text(c.text)) << c.name;
+    for (std::size_t row = 0; row <= c.rows.size(); ++row) {
+      const std::string expected = row < c.rows.size() ? c.rows[row] : "";
+      EXPECT_EQ(screen.line(static_cast<int>(row)), expected) << c.name << ", row " << row;
+      EXPECT_EQ(console.row_text(static_cast<int>(row)).substr(0, expected.size()), expected)
+          << c.name << ", the page's row " << row;
+    }
+  }
+}
+
 TEST(Console, TextItemThatDoesNotFitStartsANewLineAndWraps) {
   MemoryScreen screen({40, 25}, ScreenPosition{0, 0});
   Console console(&screen, Switch::unset);

@@ -50,36 +50,77 @@ std::string in_parentheses(std::string_view path) {
   return path.empty() ? std::string() : " (" + std::string(path) + ")";
 }
 
+// What is wrong with the way ACTREP_ROOT is written, where it shows: the slips of a value
+// that no shell has read (a crontab line, a unit's Environment=, a quoted export).
+std::string_view value_slip(std::string_view value) {
+  if (value.starts_with('~')) {
+    return ", which begins with ~ that no shell expanded: give the folder in full";
+  }
+  if (value.find('$') != std::string_view::npos) {
+    return ", which holds a $ that no shell expanded (cron and systemd do not): give the folder "
+           "in full";
+  }
+  if (value.find_first_of("\"'") != std::string_view::npos) {
+    return ", which holds quotation marks, taken as part of the name: remove them";
+  }
+  const auto is_space = [](char c) { return c == ' ' || c == '\t'; };
+  if (is_space(value.front())) {
+    return ", which begins with a space, taken as part of the name: remove it";
+  }
+  if (is_space(value.back())) {
+    return ", which ends with a space, taken as part of the name: remove it";
+  }
+  return {};
+}
+
 // What the sysop should check when the root of the drive, or a folder right under it, is not
 // what it should be: how the root was chosen, and what of that is a common slip.
 std::string root_advice(const DriveRootSetting& setting) {
   using Kind = DriveRootSetting::Kind;
+  std::string text;
   switch (setting.kind) {
     case Kind::not_told:
       return ": check ACTREP_ROOT";
-    case Kind::unset: {
-      std::string text = ": ACTREP_ROOT is unset, so drive C: is " + setting.unset_root;
-      if (!setting.ignored_folder.empty()) {
-        text += "; arguments are ignored (" + setting.ignored_folder +
-                " is not taken as the drive): ACTREP_ROOT names the drive";
-      } else {
-        text += ": check ACTREP_ROOT";
-      }
-      return text;
-    }
+    case Kind::unset:
+      text = ": ACTREP_ROOT is unset, so drive C: is " + setting.unset_root;
+      break;
+    case Kind::empty:
+      text =
+          ": ACTREP_ROOT is empty, which is taken as unset, so drive C: is " + setting.unset_root;
+      break;
     case Kind::set: {
-      std::string text = ": ACTREP_ROOT is " + setting.value;
-      if (setting.value.starts_with('~')) {
-        text += ", which begins with ~ that no shell expanded: give the folder in full";
-      } else if (setting.value.find_first_of("\"'") != std::string::npos) {
-        text += ", which holds quotation marks, taken as part of the name: remove them";
-      } else {
-        text += ": check ACTREP_ROOT";
-      }
-      return text;
+      text = ": ACTREP_ROOT is " + setting.value;
+      const std::string_view slip = value_slip(setting.value);
+      if (!slip.empty()) return text + std::string(slip);
+      break;
     }
   }
-  return ": check ACTREP_ROOT";
+  // A folder given as the argument is the likeliest meaning of the drive, right or wrong.
+  if (!setting.ignored_folder.empty()) {
+    return text + "; arguments are ignored (" + setting.ignored_folder +
+           " is not taken as the drive): ACTREP_ROOT names the drive";
+  }
+  return text + ": check ACTREP_ROOT";
+}
+
+// Which of the folders whose names differ only in case a name was looked for in, when there
+// were several on its way.
+std::string case_words(const HostFailure& failure) {
+  if (failure.case_taken.empty()) return {};
+  return "; of " + failure.case_taken + " and " + failure.case_other +
+         ", whose names differ only in case, it looked in " + failure.case_taken;
+}
+
+// What to do about a missing folder that is not right under the root (where the root's advice
+// stands instead): make it, under its own name, in the folder that holds it on the disk.
+std::string create_advice(const HostFailure& failure) {
+  const std::size_t cut = failure.folder.find_last_of('\\');
+  if (cut == 0 || cut == std::string::npos) return {};
+  const std::string_view name = std::string_view(failure.folder).substr(cut + 1);
+  const std::string_view path = failure.path;
+  if (name.empty() || path.size() <= name.size() + 1 || !path.ends_with(name)) return {};
+  std::string_view parent = path.substr(0, path.size() - name.size() - 1);
+  return ": create " + std::string(name) + " in " + std::string(parent);
 }
 
 // Where the hosts' words for one refusal differ, as their remedies do.
@@ -197,6 +238,10 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
     case Kind::none:
       return text + ": " + std::string(error_reason(number));
     case Kind::call_failed:
+      // A name not found may have been looked for in one of several folders that differ only
+      // in case.
+      return text + in_parentheses(failure.path) + ": " + file_refusal(failure, number, host) +
+             case_words(failure);
     case Kind::a_folder:
     case Kind::read_only:
     case Kind::locked:
@@ -206,10 +251,10 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
       return text + in_parentheses(failure.path) + ": " + file_refusal(failure, number, host);
     case Kind::missing_folder:
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
-             " does not exist" +
+             " does not exist" + case_words(failure) +
              (failure.root_setting.kind != DriveRootSetting::Kind::not_told
                   ? root_advice(failure.root_setting)
-                  : "");
+                  : create_advice(failure));
     case Kind::not_a_folder:
       return text + ": " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " is not a folder" +

@@ -12,6 +12,13 @@ namespace {
 
 using Kind = HostFailure::Kind;
 
+// `failure` with a folder on its way, `taken`, beside another whose name differs only in case.
+HostFailure with_case(HostFailure failure, std::string taken, std::string other) {
+  failure.case_taken = std::move(taken);
+  failure.case_other = std::move(other);
+  return failure;
+}
+
 TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
   const auto linked = [](Kind kind, const char* folder, const char* path, HostAccount owner,
                          HostAccount folder_owner = {}) {
@@ -65,7 +72,30 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        {Kind::missing_folder, "\\WC30\\DISP", "/srv/bbs/c/WC30/DISP", "No such file or directory"},
        76,
        "cannot create the report: the folder C:\\WC30\\DISP (/srv/bbs/c/WC30/DISP) does not "
-       "exist"},
+       "exist: create DISP in /srv/bbs/c/WC30"},
+      // Folders on the way whose names differ only in case: the one looked in is named.
+      {"create", "the report", "\\WC30\\DISP\\HELLO9.BBS",
+       with_case(
+           {Kind::missing_folder, "\\WC30\\DISP", "/b/wc30/DISP", "No such file or directory"},
+           "/b/wc30", "/b/Wc30"),
+       76,
+       "cannot create the report: the folder C:\\WC30\\DISP (/b/wc30/DISP) does not exist; of "
+       "/b/wc30 and /b/Wc30, whose names differ only in case, it looked in /b/wc30: create DISP "
+       "in /b/wc30"},
+      {"open", "the log", "\\WC30\\ACTIVITY.001",
+       with_case({Kind::call_failed, "", "/b/WC30/ACTIVITY.001", "No such file or directory"},
+                 "/b/WC30", "/b/wc30"),
+       53,
+       "cannot open the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): No such file or "
+       "directory; of /b/WC30 and /b/wc30, whose names differ only in case, it looked in /b/WC30"},
+      // On Windows the folder that holds it is named with its own separators.
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::missing_folder, "\\WC30\\DISP", "D:\\c\\wc30\\DISP", ""},
+       76,
+       "cannot create the report: the folder C:\\WC30\\DISP (D:\\c\\wc30\\DISP) does not exist: "
+       "create DISP in D:\\c\\wc30"},
       {"open",
        "the log",
        "\\WC30\\ACTIVITY.001",
@@ -193,6 +223,43 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
     EXPECT_EQ(channel_failure_text(c.operation, c.label, c.dos_name, c.failure, c.number),
               c.expected)
         << c.operation << " " << c.dos_name << ", error " << c.number;
+  }
+}
+
+// How the root was chosen, told after a missing root: each slip a value that no shell read
+// can hold, and a folder given as the argument whatever ACTREP_ROOT is.
+TEST(FailureText, TheRootsAdviceNamesHowItWasChosen) {
+  using Root = DriveRootSetting::Kind;
+  const struct {
+    DriveRootSetting setting;
+    const char* advice;
+  } cases[] = {
+      {{Root::set, "/srv/a~b", ""}, "ACTREP_ROOT is /srv/a~b: check ACTREP_ROOT"},
+      {{Root::set, "$HOME/dosbox/c", ""},
+       "ACTREP_ROOT is $HOME/dosbox/c, which holds a $ that no shell expanded (cron and systemd "
+       "do not): give the folder in full"},
+      {{Root::set, "/srv/${BOARD}", ""},
+       "ACTREP_ROOT is /srv/${BOARD}, which holds a $ that no shell expanded (cron and systemd "
+       "do not): give the folder in full"},
+      {{Root::set, "/srv/c ", ""},
+       "ACTREP_ROOT is /srv/c , which ends with a space, taken as part of the name: remove it"},
+      {{Root::set, " /srv/c", ""},
+       "ACTREP_ROOT is  /srv/c, which begins with a space, taken as part of the name: remove it"},
+      {{Root::set, "/srv/bbz/c", "/srv/bbs/c"},
+       "ACTREP_ROOT is /srv/bbz/c; arguments are ignored (/srv/bbs/c is not taken as the "
+       "drive): ACTREP_ROOT names the drive"},
+      {{Root::empty, "", ""},
+       "ACTREP_ROOT is empty, which is taken as unset, so drive C: is /: check ACTREP_ROOT"},
+      {{Root::empty, "", "/srv/bbs/c"},
+       "ACTREP_ROOT is empty, which is taken as unset, so drive C: is /; arguments are ignored "
+       "(/srv/bbs/c is not taken as the drive): ACTREP_ROOT names the drive"},
+  };
+  for (const auto& c : cases) {
+    const HostFailure failure{Kind::missing_root, "\\", "/x", "", c.setting};
+    EXPECT_EQ(
+        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", failure, 76),
+        std::string("cannot open the log: the root of drive C: (/x) does not exist: ") + c.advice)
+        << c.setting.value;
   }
 }
 

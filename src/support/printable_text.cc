@@ -5,10 +5,17 @@ namespace {
 
 bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-// The length of the well-formed UTF-8 sequence at the start of `bytes` that encodes a
-// character from U+00A0 up, or 0: overlong forms, surrogates, code points past U+10FFFF and
-// the C1 controls U+0080..U+009F (which some terminals obey in UTF-8 too) are not kept.
+// The marks and embeddings that make a terminal lay out what follows in another direction:
+// a path or a reason holding one would read in an order it does not have.
+bool reorders_text(char32_t code) {
+  return code == 0x061C || code == 0x200E || code == 0x200F || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
+}  // namespace
+
 std::size_t utf8_sequence(std::string_view bytes) {
+  if (bytes.empty()) return 0;
   const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
   const unsigned char lead = at(0);
   std::size_t length = 0;
@@ -33,11 +40,9 @@ std::size_t utf8_sequence(std::string_view bytes) {
   constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (code < kSmallest[length] || code > 0x10FFFF) return 0;
   if (code >= 0xD800 && code <= 0xDFFF) return 0;
-  if (code < 0xA0) return 0;
+  if (code < 0xA0 || reorders_text(code)) return 0;
   return length;
 }
-
-}  // namespace
 
 std::size_t shown_as_is(std::string_view bytes, KeepUtf8 keep) {
   std::size_t i = 0;
@@ -79,6 +84,12 @@ std::string_view escaped_byte(unsigned char byte, ByteEscape& buffer) {
   constexpr char kDigits[] = "0123456789abcdef";
   buffer = {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0x0F]};
   return {buffer.data(), buffer.size()};
+}
+
+std::size_t printable_width(std::string_view bytes, KeepUtf8 keep) {
+  std::size_t width = 0;
+  for_each_printable_unit(bytes, keep, [&](std::string_view unit) { width += unit_width(unit); });
+  return width;
 }
 
 std::string printable_text(std::string_view bytes, KeepUtf8 keep) {

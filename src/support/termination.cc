@@ -68,8 +68,9 @@ bool show_on_page(const ErrorMessage& message, std::string_view explanation, Con
   write(message.text());
   console.end_screen_line();
   write(kExplanationStart);
-  // The page holds the PC's characters, not UTF-8: every byte beyond ASCII is escaped there.
-  for_each_printable_piece(explanation, KeepUtf8::no, write);
+  // The explanation wraps between words, escaped as its display needs: the PC's page has no
+  // UTF-8, a terminal whose locale is UTF-8 shows it.
+  shown = console.write_host_text(explanation) && shown;
   // The shell's prompt that follows the run starts a line of its own. (A line that filled the
   // row has ended already.)
   if (console.state().cursor.column != 0) console.end_screen_line();

@@ -54,8 +54,8 @@ inline std::string error_message(const RunError& error) {
   return std::string(ErrorMessage(error).text());
 }
 
-// What is written, on standard error, when memory runs out before the run has begun, and the
-// exit status then.
+// What is shown when memory runs out before the run has begun (host/process.h says where),
+// and the exit status then.
 inline constexpr std::string_view kNoMemoryToStart = "Program too big to fit in memory\n";
 inline constexpr int kNoMemoryToStartStatus = error_number::kHostOutOfMemory;
 

@@ -216,13 +216,14 @@ TEST(Termination, TheExplanationsHostTextIsWrittenEscaped) {
   run_to_end(
       channels, console,
       [] {
-        throw RunError{76, 192, "no folder /x\x1b]0;PWNED\a\x1b[2J/Jos\xc3\xa9"};
+        throw RunError{76, 192, "no folder /x\x1b]0;PWNED\a\x1b[2J/Jos\xc3\xa9\xe2\x80\xae"};
       },
       [&](std::string_view text) { errors += text; });
-  EXPECT_EQ(screen.line(2), "actrep: no folder /x\\033]0;PWNED\\a\\033[2J/Jos\\xc3\\xa9");
-  EXPECT_EQ(
-      errors,
-      "Error 76  at pgm-ctr: 192 \nactrep: no folder /x\\033]0;PWNED\\a\\033[2J/Jos\xc3\xa9\n");
+  EXPECT_EQ(screen.line(2),
+            "actrep: no folder /x\\033]0;PWNED\\a\\033[2J/Jos\\xc3\\xa9\\xe2\\x80\\xae");
+  EXPECT_EQ(errors,
+            "Error 76  at pgm-ctr: 192 \nactrep: no folder "
+            "/x\\033]0;PWNED\\a\\033[2J/Jos\xc3\xa9\\xe2\\x80\\xae\n");
 }
 
 // Resized since the page was drawn, the display gets the message wrapped at its new width.

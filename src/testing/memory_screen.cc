@@ -5,10 +5,25 @@
 namespace actrep {
 
 MemoryScreen::MemoryScreen(ScreenSize size, ScreenPosition start, std::vector<std::string> lines)
-    : size_(size), grid_(size.rows, std::string(size.columns, ' ')), cursor_(start) {
+    : size_(size), grid_(size.rows, blank_row()), cursor_(start) {
   for (std::size_t row = 0; row < lines.size() && row < grid_.size(); ++row) {
-    grid_[row].replace(0, std::min(lines[row].size(), grid_[row].size()), lines[row]);
+    const Row cells = cells_of(lines[row]);
+    std::copy_n(cells.begin(), std::min(cells.size(), grid_[row].size()), grid_[row].begin());
   }
+}
+
+MemoryScreen::Row MemoryScreen::cells_of(std::string_view chars) const {
+  Row cells;
+  for (const char c : chars) {
+    const bool continuation = (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    if (utf8_ && continuation && !cells.empty() &&
+        static_cast<unsigned char>(cells.back().front()) >= 0xC0) {
+      cells.back() += c;
+    } else {
+      cells.emplace_back(1, c);
+    }
+  }
+  return cells;
 }
 
 ScreenPosition MemoryScreen::shown_at(ScreenPosition page_position) const {
@@ -21,27 +36,28 @@ void MemoryScreen::line_feed(int bottom) {
     return;
   }
   std::rotate(grid_.begin(), grid_.begin() + 1, grid_.begin() + bottom + 1);
-  grid_[bottom].assign(size_.columns, ' ');
+  grid_[bottom] = blank_row();
 }
 
 void MemoryScreen::put(ScreenPosition at, std::string_view chars) {
   puts_with_cursor_shown_ += cursor_visible_;
+  const Row cells = cells_of(chars);
   if (!placed_) {
     // At the display's own cursor, wrapping as a terminal does.
-    for (const char c : chars) {
+    for (const std::string& cell : cells) {
       if (cursor_.column == size_.columns) {
         cursor_.column = 0;
         line_feed(size_.rows - 1);
       }
-      grid_[cursor_.row][cursor_.column++] = c;
+      grid_[cursor_.row][cursor_.column++] = cell;
     }
     return;
   }
   const ScreenPosition shown{window_.shown_row(at.row), at.column};
   if (shown.row < 0 || shown.row >= size_.rows || shown.column >= size_.columns) return;
-  chars = chars.substr(0, static_cast<std::size_t>(size_.columns - shown.column));
-  grid_[shown.row].replace(shown.column, chars.size(), chars);
-  cursor_ = {shown.row, shown.column + static_cast<int>(chars.size())};
+  const auto count = std::min(cells.size(), static_cast<std::size_t>(size_.columns - shown.column));
+  std::copy_n(cells.begin(), count, grid_[shown.row].begin() + shown.column);
+  cursor_ = {shown.row, shown.column + static_cast<int>(count)};
 }
 
 void MemoryScreen::new_line(ScreenPosition cursor, bool scrolled) {
@@ -59,14 +75,14 @@ void MemoryScreen::new_line(ScreenPosition cursor, bool scrolled) {
 
 void MemoryScreen::resize(ScreenSize size) {
   size_ = size;
-  grid_.resize(static_cast<std::size_t>(size.rows));
-  for (auto& row : grid_) row.resize(static_cast<std::size_t>(size.columns), ' ');
+  grid_.resize(static_cast<std::size_t>(size.rows), blank_row());
+  for (auto& row : grid_) row.resize(static_cast<std::size_t>(size.columns), " ");
   cursor_.row = std::min(cursor_.row, size.rows - 1);
   cursor_.column = std::min(cursor_.column, size.columns);
 }
 
 void MemoryScreen::clear() {
-  for (auto& row : grid_) row.assign(size_.columns, ' ');
+  for (auto& row : grid_) row = blank_row();
   placed_ = true;
   window_.reset();
   cursor_ = {0, 0};
@@ -81,7 +97,10 @@ void MemoryScreen::draw_page_anew() {
   for (int row = 0; row < static_cast<int>(kept_.characters.size()); ++row) {
     const int shown = row - top;
     if (shown >= 0 && shown < size_.rows) {
-      grid_[shown].replace(0, columns, kept_.characters[row].data(), columns);
+      // The kept page holds one byte a cell, as a display drawing it anew gets it.
+      for (int column = 0; column < columns; ++column) {
+        grid_[shown][column] = std::string(1, kept_.characters[row][column]);
+      }
     }
   }
   cursor_ = {std::clamp(kept_.cursor.row - top, 0, size_.rows - 1),
@@ -99,7 +118,8 @@ void MemoryScreen::finish(ScreenPosition cursor) {
 }
 
 std::string MemoryScreen::line(int row) const {
-  std::string text = grid_[row];
+  std::string text;
+  for (const std::string& cell : grid_[row]) text += cell;
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

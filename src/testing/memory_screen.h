@@ -25,6 +25,7 @@ class MemoryScreen final : public HostScreen {
   bool draws_page() const override { return takes_page_; }
   void write_plain_lines(std::string_view lines) override { plain_lines_ += lines; }
   bool shows_error_output() const override { return error_output_; }
+  bool shows_utf8() const override { return utf8_; }
   bool keeps_page() const override { return true; }
   void keep_page(const PageImage& page) override { kept_ = page; }
   void draw_page_anew() override;
@@ -50,6 +51,8 @@ class MemoryScreen final : public HostScreen {
   void set_own(bool own) { own_ = own; }
   void set_takes_page(bool takes_page) { takes_page_ = takes_page; }
   void set_error_output(bool error_output) { error_output_ = error_output; }
+  // Whether the display shows UTF-8; set before a console is started on it.
+  void set_utf8(bool utf8) { utf8_ = utf8; }
   void resize(ScreenSize size);
   const std::string& plain_lines() const { return plain_lines_; }
   const PageImage& kept_page() const { return kept_; }
@@ -64,7 +67,12 @@ class MemoryScreen final : public HostScreen {
   ScreenPosition shown_at(ScreenPosition page_position) const;
 
   ScreenSize size_;
-  std::vector<std::string> grid_;
+  // Each cell's character: a byte, or a UTF-8 sequence on a display that shows UTF-8.
+  using Row = std::vector<std::string>;
+  Row blank_row() const { return Row(static_cast<std::size_t>(size_.columns), " "); }
+  // `chars` cut into the cells they take.
+  Row cells_of(std::string_view chars) const;
+  std::vector<Row> grid_;
   ScreenPosition cursor_;
   bool placed_ = false;  // after the first clear
   PageWindow window_;
@@ -75,6 +83,7 @@ class MemoryScreen final : public HostScreen {
   bool own_ = true;
   bool takes_page_ = true;
   bool error_output_ = true;
+  bool utf8_ = false;
   std::string plain_lines_;
   PageImage kept_{};
 };

@@ -9,10 +9,10 @@
 
 #include "host/host_files.h"
 #include "report/event_counts.h"
-#include "scan/scan_in_parts.h"
 #include "scan/item_classes.h"
 #include "scan/keyword_matcher.h"
 #include "scan/log_scan.h"
+#include "scan/scan_in_parts.h"
 #include "scan/stretch_pass.h"
 #include "support/item_reader.h"
 #include "testing/item_cases.h"

@@ -78,6 +78,9 @@ TEST(RenderDisplayFile, Cases) {
        "2J"},
       {"UTF-8 text stays", "Jos\xc3\xa9 \xe2\x94\x80", plain(), "Jos\xc3\xa9 \xe2\x94\x80"},
       {"a name's control bytes", "@BBS@!", settings(false, "\x1b[2JEvil"), "\\033[2JEvil!"},
+      // A right-to-left override and an isolate would make the lines after them read reversed.
+      {"marks of direction", "abc\xe2\x80\xae.txt\xe2\x81\xa6x", plain(),
+       "abc\\xe2\\x80\\xae.txt\\xe2\\x81\\xa6x"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(render_display_file(c.input, c.settings), c.expected) << c.name;
