@@ -195,6 +195,21 @@ minimal-debian-test:
 	@status=0; tests/minimal_debian.sh $(BUILD)/minimal-debian || status=$$?; \
 	[ $$status -eq 0 ] || [ $$status -eq 77 ]
 
+# The installed nightly jobs run by the real schedulers, outside the suite as they wait or boot
+# a system; both need root and the build's programs. cron-test: the crontab line run by
+# Debian's cron daemon in a namespace of its own, at the next minute boundary (up to 75 s; it
+# installs cron). systemd-test: the unit and timer run by systemd booted in a container of a
+# Debian 12 that debootstrap makes once in $(BUILD)/systemd-debian (it installs debootstrap and
+# systemd-container, and skips without the Debian mirror or where systemd cannot boot).
+.PHONY: cron-test systemd-test
+cron-test: build
+	@scripts/setup cron
+	tests/cron_job.sh "$(CURDIR)" "$(abspath $(BUILD))"
+systemd-test: build
+	@scripts/setup debootstrap systemd-container
+	@status=0; tests/systemd_job.sh "$(CURDIR)" "$(abspath $(BUILD))" $(BUILD)/systemd-debian || \
+	  status=$$?; [ $$status -eq 0 ] || [ $$status -eq 77 ]
+
 # The program and the GoogleTest suite cross-built for aarch64 (Debian's g++-aarch64-linux-gnu)
 # and run under qemu-aarch64; the scripts' tests, which run the programs themselves, are left
 # out there. Only this target installs the cross compiler and the emulator.
@@ -215,8 +230,10 @@ $(WINDOWS_BUILD)/CMakeCache.txt:
 	cmake -S . -B $(WINDOWS_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DACTREP_LINUX_BUILD=$(abspath $(BUILD))
 
+# Both on as many jobs as make test runs (TEST_JOBS, CTEST_PARALLEL_LEVEL, else every
+# processor).
 windows: $(WINDOWS_BUILD)/CMakeCache.txt
-	cmake --build $(WINDOWS_BUILD) -j 8
+	cmake --build $(WINDOWS_BUILD) -j $(TEST_JOBS)
 
 # The suite under wine, and the end-to-end runs of actrep.exe, whose reports are compared with
 # those of the Linux build.
@@ -224,7 +241,7 @@ windows-test: windows build
 	@# wine makes its prefix at its first start: once, before the tests start side by side.
 	env WINEDEBUG=-all WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wine cmd /c exit
 	env WINEPREFIX=$(abspath $(WINDOWS_BUILD))/wine-prefix wineserver -w
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j 8
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(TEST_JOBS)
 
 # A .zip of both programs, the README, the licence and the nightly task, in $(WINDOWS_BUILD)/.
 windows-package: windows

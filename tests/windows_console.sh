@@ -31,10 +31,10 @@ in_pane() {
   # A server of its own for each run, so that none waits for the last one to go.
   panes=$((panes + 1))
   socket=actrep-wincon-$$-$panes
-  tmux -L "$socket" new-session -d -x 90 -y 30 "$1; echo \$? >$scratch/done; sleep 60"
+  tmux -u -L "$socket" new-session -d -x 90 -y 30 "$1; echo \$? >$scratch/done; sleep 60"
   i=0
   while [ ! -e "$scratch/done" ] && [ $i -lt 600 ]; do sleep 0.1; i=$((i + 1)); done
-  tmux -L "$socket" capture-pane -p >"$scratch/pane"
+  tmux -u -L "$socket" capture-pane -p >"$scratch/pane"
   status=$(cat "$scratch/done" 2>/dev/null || echo timeout)
 }
 
@@ -42,7 +42,7 @@ case_name="the console's tests, with a console"
 in_pane "wine '$tests_exe' --gtest_filter='WindowsConsole.*' >$scratch/gtest 2>&1"
 [ "$status" = 0 ] || fail "status $status: $(cat "$scratch/gtest")"
 # All but the test of a process without a console run here.
-[ "$(grep -c '^\[       OK \] WindowsConsole\.' "$scratch/gtest")" -eq 4 ] ||
+[ "$(grep -c '^\[       OK \] WindowsConsole\.' "$scratch/gtest")" -eq 5 ] ||
   fail "$(cat "$scratch/gtest")"
 
 # Standard error redirected to a file is not the console: it gets the message and its
@@ -82,6 +82,16 @@ sed -n 1p "$scratch/task/actrep-nightly.log" | grep -q '^Error 53  at pgm-ctr: 1
   fail "the task's log: $(cat "$scratch/task/actrep-nightly.log")"
 sed -n 3p "$scratch/task/actrep-nightly.log" | grep -q ' exit status 53' ||
   fail "the task's log: $(cat "$scratch/task/actrep-nightly.log")"
+
+# Text from outside in another script than ASCII: a folder's name shown as itself in the
+# console, as wine's console passes it on to a UTF-8 terminal.
+case_name="an explanation with names in other languages"
+jose=$(printf 'Jos\303\251')
+russian=$(printf '\320\244\320\260\320\271\320\273')
+in_pane "LC_ALL=C.UTF-8 ACTREP_ROOT='Z:$scratch/$jose/$russian' wine '$actrep' 2>$scratch/err"
+[ "$status" = 76 ] || fail "status $status"
+tr -d '\n' <"$scratch/pane" | grep -q "$jose\\\\$russian" || fail "pane: $(cat "$scratch/pane")"
+grep -q '\\x' "$scratch/pane" && fail "escapes: $(cat "$scratch/pane")"
 
 case_name="a normal run leaves the window blank"
 new_drive "$scratch/normal"

@@ -97,6 +97,43 @@ case $(sed -n 2p "$scratch/err") in
 *) fail "standard error: $(cat "$scratch/err")" ;;
 esac
 
+# A drive letter alone is that drive's current folder (here the scratch folder), and a drive
+# that does not exist is told as such, not as a missing folder.
+case_name="ACTREP_ROOT is a drive letter without its backslash"
+run_on_root "Z:"
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the folder C:\\WC30 ($(windows_path "$scratch")\\WC30) does not exist: ACTREP_ROOT is Z:, which names the current folder of drive Z:, not its root: write Z:\\ for the root of Z:"
+
+case_name="ACTREP_ROOT on a drive that does not exist"
+[ -e "$WINEPREFIX/dosdevices/r:" ] && fail "the prefix has a drive R:"
+run_on_root 'R:\'
+expect_status 76
+expect_windows_error "Error 76  at pgm-ctr: 167 " \
+  "actrep: cannot open the log: the root of drive C: (R:\\) is on drive R:, which does not exist: ACTREP_ROOT is R:\\: check ACTREP_ROOT"
+
+# cmd.exe takes an & in `set ACTREP_ROOT=...` as the start of another command, and keeps the
+# name up to the space before it; the README's form, the whole setting in quotation marks, keeps
+# it all.
+new_drive "$scratch/BBS/Tom & Jerry BBS/C"
+for form in bare quoted; do
+  case_name="a folder name with & set in cmd.exe, $form"
+  if [ $form = bare ]; then setting="set ACTREP_ROOT=$(windows_path "$drive")"; else setting="set \"ACTREP_ROOT=$(windows_path "$drive")\""; fi
+  printf '@echo off\r\n%s\r\n"%s" 2>"%s"\r\nexit /b %%ERRORLEVEL%%\r\n' "$setting" \
+    "$(windows_path "$actrep")" "$(windows_path "$scratch/err")" >"$scratch/ampersand.cmd"
+  rm -f "$drive/WC30/DISP/HELLO9.BBS"
+  (cd "$scratch" && env -u ACTREP_ROOT wine cmd /c "$(windows_path "$scratch/ampersand.cmd")" >"$scratch/out" 2>/dev/null </dev/null)
+  status=$?
+  if [ $form = quoted ]; then
+    expect_status 0
+    cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$expected_report" || fail "report differs"
+  else
+    expect_status 76
+    expect_windows_error "Error 76  at pgm-ctr: 167 " \
+      "actrep: cannot open the log: the root of drive C: ($(windows_path "$scratch/BBS/Tom")) does not exist: ACTREP_ROOT is $(windows_path "$scratch/BBS/Tom") , which ends with a space, taken as part of the name: remove it; a name that goes on after an & is set whole as set \"ACTREP_ROOT=...\", in quotation marks from before ACTREP_ROOT to the name's end"
+  fi
+done
+
 case_name="ACTREP_ROOT names a file"
 run_on_root "Z:$source_dir/examples/drive/WC30/ACTIVITY.001"
 expect_status 76
@@ -319,9 +356,49 @@ status=$?
 expect_status 0
 printf 'actrep-view %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")"
 
+# The viewer takes the help words of Windows as actrep.exe does, its arguments as Windows gives
+# them (a name beyond the ANSI code page) and gives Windows' own reason, the same words as
+# actrep.exe's for a missing file.
+view() {
+  (cd "$scratch" && wine "$(dirname "$actrep")/actrep-view.exe" "$@" >"$scratch/out" \
+    2>"$scratch/err" </dev/null)
+  status=$?
+}
+for arg in '/?' '-?'; do
+  case_name="actrep-view.exe $arg"
+  view "$arg"
+  expect_status 0
+  [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+  head -n 1 "$scratch/out" | grep -q '^usage: actrep-view ' || fail "output: $(cat "$scratch/out")"
+done
+case_name="actrep-view.exe on a report under a folder whose name the code page lacks"
+folder=$scratch/$(printf '\305\201ukasz \320\244')
+mkdir -p "$folder"
+cp "$expected_report" "$folder/HELLO9.BBS"
+view --plain "Z:$folder/HELLO9.BBS"
+expect_status 0
+[ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"
+grep -q '^BBS Name : ' "$scratch/out" || fail "output: $(cat "$scratch/out")"
+case_name="actrep-view.exe on a missing file"
+new_drive "$scratch/view-missing"
+rm "$drive/WC30/ACTIVITY.001"
+run
+expected_reason=$(sed -n 2p "$scratch/err" | tr -d '\r')
+expected_reason=${expected_reason##*: }
+view "Z:$folder/MISSING.BBS"
+expect_status 1
+[ "$(cat "$scratch/err")" = "actrep-view: cannot read Z:$folder/MISSING.BBS: $expected_reason$(printf '\r')" ] ||
+  fail "standard error: '$(cat "$scratch/err")', expected Windows' reason '$expected_reason'"
+
 # The nightly task's script, as the Task Scheduler runs it, on C:\DOSBox\C of the prefix: its
 # exit status is actrep's, and every run adds its message, if any, and one line with the date,
 # the time and the status to actrep-nightly.log beside it.
+case_name="contrib/actrep-nightly.cmd gives the README's schtasks command"
+script_command=$(grep -o 'schtasks /Create .*' "$source_dir/contrib/actrep-nightly.cmd" | tr -d '\r')
+readme_command=$(grep '^schtasks /Create ' "$source_dir/README.md")
+[ -n "$readme_command" ] && [ "$script_command" = "$readme_command" ] ||
+  fail "the script's '$script_command', the README's '$readme_command'"
+
 case_name="contrib/actrep-nightly.cmd"
 dosbox_c=$WINEPREFIX/drive_c/DOSBox/C
 rm -rf "$WINEPREFIX/drive_c/DOSBox"

@@ -43,4 +43,22 @@ status=$?
 expect_status 0
 printf 'actrep %s\r\n' "$version" | cmp -s - "$scratch/out" || fail "output: $(cat "$scratch/out")"
 
+# The Windows targets take the job count as make test does; make only prints what it would run.
+while read -r setting jobs; do
+  [ "$setting" = - ] && setting=
+  case_name="make windows-test with ${setting:-no count given}"
+  # shellcheck disable=SC2086  # the setting is one word or none
+  env -u TEST_JOBS -u CTEST_PARALLEL_LEVEL -u MAKEFLAGS -u MAKELEVEL -u MFLAGS $setting \
+    make -n -C "$source_dir" windows-test WINDOWS_BUILD="$build" BUILD="$scratch/linux-build" \
+    >"$scratch/make-n" 2>&1 || fail "make -n: $(cat "$scratch/make-n")"
+  grep -qx "cmake --build $build -j $jobs" "$scratch/make-n" ||
+    fail "the build: $(grep 'cmake --build' "$scratch/make-n")"
+  grep -qx "ctest --test-dir $build --output-on-failure -j $jobs" "$scratch/make-n" ||
+    fail "the suite: $(grep ctest "$scratch/make-n")"
+done <<CASES
+TEST_JOBS=3 3
+CTEST_PARALLEL_LEVEL=5 5
+- $(nproc)
+CASES
+
 finish

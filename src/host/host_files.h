@@ -105,6 +105,8 @@ struct HostFailure {
     missing_folder,   // the folder `folder` of the name does not exist (`path` was tried)
     not_a_folder,     // `folder` (host `path`) is a file where the name needs a folder
     missing_root,     // the host folder `path` that stands for the root of the drive is missing
+    missing_drive,    // the root of the drive is on the host's drive `path` ("R:\\"), which
+                      // does not exist
     broken_link,      // the folder `folder` (host `path`) is a symbolic link that leads nowhere
     unlisted_folder,  // `folder` (host `path`) cannot be listed to find the name in any case
     a_folder,         // the file `path` is a folder

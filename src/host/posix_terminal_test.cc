@@ -51,20 +51,23 @@ class Pty {
     EXPECT_EQ(::write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
   // Everything sent since the last call. A mark written after it, on the same side, comes
-  // through last: what was sent before it has all arrived once the mark has.
+  // through after it: what was sent before it has all arrived once the mark has. (The echo of
+  // typed keys is the kernel's, and may come through after the mark, so the mark is looked
+  // for anywhere; such an echo is kept.)
   std::string sent() {
     static constexpr std::string_view kMark = "\x7f<sent>\x7f";
     EXPECT_EQ(::write(slave_, kMark.data(), kMark.size()), static_cast<ssize_t>(kMark.size()));
     std::string bytes;
     char buffer[4096];
     pollfd p{master_, POLLIN, 0};
-    while (!bytes.ends_with(kMark) && ::poll(&p, 1, 5000) > 0) {
+    while (bytes.find(kMark) == std::string::npos && ::poll(&p, 1, 5000) > 0) {
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       bytes.append(buffer, static_cast<std::size_t>(n));
     }
-    EXPECT_TRUE(bytes.ends_with(kMark)) << "the terminal's bytes did not come through";
-    if (bytes.ends_with(kMark)) bytes.resize(bytes.size() - kMark.size());
+    const std::size_t mark = bytes.find(kMark);
+    EXPECT_NE(mark, std::string::npos) << "the terminal's bytes did not come through";
+    if (mark != std::string::npos) bytes.erase(mark, kMark.size());
     return bytes;
   }
 

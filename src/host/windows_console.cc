@@ -3,7 +3,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 
+#include "host/windows_text.h"
 #include "host/windows_virtual_terminal.h"
 
 namespace actrep {
@@ -22,6 +24,10 @@ struct SavedConsole {
   CONSOLE_CURSOR_INFO cursor{25, TRUE};
   bool virtual_terminal = false;
   bool active = false;
+  // The window's cells that a clear of the page filled in its colours, which take the
+  // console's own attributes again at the end.
+  bool cleared = false;
+  SMALL_RECT cleared_window{};
 };
 SRWLOCK g_lock = SRWLOCK_INIT;
 SavedConsole g_saved;
@@ -34,12 +40,15 @@ class Locked {
   Locked& operator=(const Locked&) = delete;
 };
 
-void write_all(HANDLE handle, std::string_view bytes) {
-  while (!bytes.empty()) {
+// Writes UTF-8 as the characters it stands for, whatever the console's output code page.
+void write_all(HANDLE handle, std::string_view utf8) {
+  const std::wstring wide = widen(utf8);
+  std::wstring_view rest = wide;
+  while (!rest.empty()) {
     DWORD n = 0;
-    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 16384));
-    if (!::WriteConsoleA(handle, bytes.data(), piece, &n, nullptr) || n == 0) return;
-    bytes.remove_prefix(n);
+    const DWORD piece = static_cast<DWORD>(std::min<std::size_t>(rest.size(), 16384));
+    if (!::WriteConsoleW(handle, rest.data(), piece, &n, nullptr) || n == 0) return;
+    rest.remove_prefix(n);
   }
 }
 
@@ -48,6 +57,15 @@ void restore(const SavedConsole& saved) {
     write_all(saved.handle, saved.cursor.bVisible ? "\x1b[0m\x1b[?25h" : "\x1b[0m\x1b[?25l");
   }
   ::SetConsoleTextAttribute(saved.handle, saved.attributes);
+  if (saved.cleared) {
+    const SMALL_RECT& window = saved.cleared_window;
+    const DWORD columns = static_cast<DWORD>(window.Right - window.Left + 1);
+    for (SHORT row = window.Top; row <= window.Bottom; ++row) {
+      DWORD n = 0;
+      ::FillConsoleOutputAttribute(saved.handle, saved.attributes, columns, COORD{window.Left, row},
+                                   &n);
+    }
+  }
   ::SetConsoleCursorInfo(saved.handle, &saved.cursor);
   ::SetConsoleMode(saved.handle, saved.mode);
 }
@@ -61,10 +79,46 @@ BOOL WINAPI on_control(DWORD) {
   return FALSE;  // the system's own handler ends the process
 }
 
-std::string shown_chars(std::string_view chars) {
-  std::string shown;
-  vt::shown_chars(shown, chars);
-  return shown;
+// The length of the well-formed UTF-8 sequence of more than one byte at the start of `bytes`,
+// and its character; 0 when there is none.
+std::size_t utf8_sequence(std::string_view bytes, char32_t* character) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned char lead = byte(0);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || bytes.size() < length) return 0;
+  char32_t value = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return 0;
+    value = (value << 6) | (byte(i) & 0x3F);
+  }
+  const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < least[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
+  *character = value;
+  return length;
+}
+
+// The page's cells of `chars` as the console holds them, one UTF-16 unit a cell: a UTF-8
+// sequence is one cell, and a character beyond the 16-bit range, which would take two of the
+// console's cells, is shown as U+FFFD in one. Bytes that are no printable character (the page
+// gives none but a terminal's safe ones) are shown as '?'.
+std::wstring console_cells(std::string_view chars) {
+  std::wstring cells;
+  cells.reserve(chars.size());
+  while (!chars.empty()) {
+    const auto byte = static_cast<unsigned char>(chars.front());
+    char32_t character = 0;
+    std::size_t length = byte >= 0x80 ? utf8_sequence(chars, &character) : 0;
+    if (length == 0) {
+      length = 1;
+      character = byte >= 0x20 && byte < 0x7F ? byte : U'?';
+    }
+    cells += character <= 0xFFFF ? static_cast<wchar_t>(character) : L'\xFFFD';
+    chars.remove_prefix(length);
+  }
+  return cells;
 }
 
 }  // namespace
@@ -98,10 +152,14 @@ WindowsConsole::WindowsConsole(void* handle, bool owns_handle, Output preferred)
   }
   ::GetConsoleCursorInfo(handle_, &saved.cursor);
   // Line ends are written as CR LF before the first clear, which needs processed output, and
-  // output there wraps at the window's edge as on a terminal.
+  // output there wraps at the window's edge as on a terminal. With the sequences, the wrap
+  // waits for the next character, as a terminal's does, so that a line end after a full row
+  // leaves no blank row; without them the console wraps at once, which put and new_line allow
+  // for.
   const DWORD mode = saved.mode | ENABLE_PROCESSED_OUTPUT | ENABLE_WRAP_AT_EOL_OUTPUT;
   if (preferred == Output::virtual_terminal && console_interprets_sequences(mode) &&
-      ::SetConsoleMode(handle_, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+      ::SetConsoleMode(handle_,
+                       mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN)) {
     output_ = Output::virtual_terminal;
   } else {
     ::SetConsoleMode(handle_, mode);
@@ -145,23 +203,27 @@ void WindowsConsole::move_to(ScreenPosition page_position) {
 void WindowsConsole::put(ScreenPosition at, std::string_view chars) {
   Locked locked;
   if (finished_ || chars.empty()) return;
+  std::wstring cells = console_cells(chars);
   if (output_ == Output::virtual_terminal) {
-    vt_.put(at, chars);
+    vt_.put(at, narrow(cells));  // one cell a character with the sequences too
     return;
   }
-  std::string shown = shown_chars(chars);
   if (!cleared_) {
-    write_console(shown);
+    write_console(narrow(cells));
+    // A console that wraps at once has its cursor at the start of the next row when the text
+    // ended in the last column: that row stands for the page's next line already.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    wrapped_ = ::GetConsoleScreenBufferInfo(handle_, &info) && info.dwCursorPosition.X == 0;
     return;
   }
   const int row = window_.shown_row(at.row);
   if (row < 0 || row >= size_.rows || at.column >= size_.columns) return;  // not shown
-  shown.resize(std::min<std::size_t>(shown.size(), size_.columns - at.column));
+  cells.resize(std::min<std::size_t>(cells.size(), size_.columns - at.column));
   const COORD cell{static_cast<SHORT>(origin_column_ + at.column),
                    static_cast<SHORT>(origin_row_ + row)};
   DWORD n = 0;
-  ::WriteConsoleOutputCharacterA(handle_, shown.data(), static_cast<DWORD>(shown.size()), cell, &n);
-  ::FillConsoleOutputAttribute(handle_, kPageAttribute, static_cast<DWORD>(shown.size()), cell, &n);
+  ::WriteConsoleOutputCharacterW(handle_, cells.data(), static_cast<DWORD>(cells.size()), cell, &n);
+  ::FillConsoleOutputAttribute(handle_, kPageAttribute, static_cast<DWORD>(cells.size()), cell, &n);
 }
 
 void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {
@@ -172,7 +234,7 @@ void WindowsConsole::new_line(ScreenPosition cursor, bool scrolled) {
     return;
   }
   if (!cleared_) {
-    write_console("\r\n");
+    if (!std::exchange(wrapped_, false)) write_console("\r\n");
     return;
   }
   if (const int rows = window_.rows_to_scroll(cursor, scrolled, size_.rows)) scroll_up(rows);
@@ -211,6 +273,10 @@ void WindowsConsole::clear() {
   }
   cleared_ = true;
   window_.reset();
+  g_saved.cleared = true;
+  g_saved.cleared_window = {origin_column_, origin_row_,
+                            static_cast<SHORT>(origin_column_ + size_.columns - 1),
+                            static_cast<SHORT>(origin_row_ + size_.rows - 1)};
   if (output_ == Output::virtual_terminal) {
     vt_.set_size(size_);
     vt_.clear();

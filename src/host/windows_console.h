@@ -47,6 +47,9 @@ class WindowsConsole final : public HostScreen {
   void write_plain_lines(std::string_view) override {}
   // Standard error is the console when it is a console handle: a process has one console.
   bool shows_error_output() const override;
+  // The console is written in UTF-16, whatever its code page: every character is shown as
+  // itself where its font has it, one cell each.
+  bool shows_utf8() const override { return true; }
   void put(ScreenPosition at, std::string_view chars) override;
   void new_line(ScreenPosition cursor, bool scrolled) override;
   void clear() override;
@@ -71,10 +74,14 @@ class WindowsConsole final : public HostScreen {
   // The window's top left cell in the screen buffer, taken at the first clear; until then
   // output follows the console's cursor.
   bool cleared_ = false;
+  // Before the first clear, without the sequences: the last put ended in the window's last
+  // column, and the console's cursor went on to the next row by itself.
+  bool wrapped_ = false;
   short origin_column_ = 0;
   short origin_row_ = 0;
-  PageWindow window_;                                         // with the console calls
-  VtPageWriter vt_{true, VtPageWriter::WholeScroll::region};  // with the sequences
+  PageWindow window_;  // with the console calls
+  // With the sequences; UTF-8 goes to the console as the characters it stands for.
+  VtPageWriter vt_{true, VtPageWriter::WholeScroll::region, true};
 };
 
 }  // namespace actrep

@@ -47,6 +47,14 @@ class ScreenBuffer {
     text.resize(n);
     return text;
   }
+  std::wstring wide_row(int row, int columns) const {
+    std::wstring text(static_cast<std::size_t>(columns), L'\0');
+    DWORD n = 0;
+    ::ReadConsoleOutputCharacterW(handle_, text.data(), columns, COORD{0, static_cast<SHORT>(row)},
+                                  &n);
+    text.resize(n);
+    return text;
+  }
   WORD attribute(int row, int column) const {
     WORD attribute = 0;
     DWORD n = 0;
@@ -120,6 +128,7 @@ TEST(WindowsConsole, ShowsWhatATerminalOfItsSizeShows) {
     SHORT columns, rows;
     int lines;  // lines written after the clear
     bool message_before_clear;
+    int explanation_length = 0;  // before the clear: a line of that many characters follows
   };
   const Case cases[] = {
       {80, 25, 30, false},   // the window of rows 0 to 23 scrolls, row 24 stays
@@ -128,6 +137,12 @@ TEST(WindowsConsole, ShowsWhatATerminalOfItsSizeShows) {
       {30, 25, 3, false},    // columns cut
       {100, 30, 26, false},  // rows and columns beyond the page stay blank
       {80, 25, 0, true},     // an error before the first clear, at the console's cursor
+      // Rows that fill the window: the console's cursor has gone on to the next row when the
+      // page ends the line, which is then ended already.
+      {80, 25, 0, true, 80},
+      {80, 25, 0, true, 160},
+      {80, 25, 0, true, 79},
+      {40, 25, 0, true, 80},
   };
   for (const Output output : {Output::virtual_terminal, Output::console_calls}) {
     for (const Case& c : cases) {
@@ -145,6 +160,14 @@ TEST(WindowsConsole, ShowsWhatATerminalOfItsSizeShows) {
         if (c.message_before_clear) {
           console.end_screen_line();
           console.write_screen_chars("Error 53  at pgm-ctr: 167 ");
+          if (c.explanation_length > 0) {
+            console.end_screen_line();
+            std::string explanation;
+            for (int i = 0; i < c.explanation_length; ++i) explanation += char('a' + i % 26);
+            console.write_screen_chars(explanation);
+            if (console.state().cursor.column != 0) console.end_screen_line();
+            console.write_screen_chars("C:\\>");
+          }
         } else {
           console.clear_screen();
           console.end_screen_line();
@@ -159,7 +182,8 @@ TEST(WindowsConsole, ShowsWhatATerminalOfItsSizeShows) {
         console.finish_console();
       }
       const std::string what = std::string(name(output)) + ", " + std::to_string(c.columns) + "x" +
-                               std::to_string(c.rows) + ", " + std::to_string(c.lines);
+                               std::to_string(c.rows) + ", " + std::to_string(c.lines) + ", " +
+                               std::to_string(c.explanation_length);
       for (int row = 0; row < c.rows; ++row) {
         std::string shown = buffer.row(row, c.columns);
         shown.erase(shown.find_last_not_of(' ') + 1);
@@ -169,6 +193,29 @@ TEST(WindowsConsole, ShowsWhatATerminalOfItsSizeShows) {
       EXPECT_EQ(cursor.Y, expected.cursor().row) << what;
       EXPECT_EQ(cursor.X, expected.cursor().column) << what;
     }
+  }
+}
+
+// UTF-8 from outside (a folder's name, Windows' own reason in the user's language) stands in
+// the console as its characters, one cell each, before the first clear and after it.
+TEST(WindowsConsole, ShowsUtf8AsItsCharacters) {
+  const std::string text =
+      "Jos\xc3\xa9 \xd0\xa4\xd0\xb0\xd0\xb9\xd0\xbb \xe2\x82\xac \xf0\x9f\x98\x80!";
+  const std::wstring cells = L"Jos\u00e9 \u0424\u0430\u0439\u043b \u20ac \ufffd!";
+  for (const Output output : {Output::virtual_terminal, Output::console_calls}) {
+    ScreenBuffer buffer(80, 25);
+    SKIP_WITHOUT_CONSOLE(buffer);
+    ::SetConsoleCursorPosition(buffer.handle(), COORD{0, 3});
+    WindowsConsole display(buffer.handle(), false, output);
+    display.put({0, 0}, text);
+    display.flush();
+    EXPECT_EQ(buffer.wide_row(3, static_cast<int>(cells.size())), cells) << name(output);
+    display.clear();
+    display.put({2, 70}, text);  // cut at the window's edge, after ten cells
+    display.put({4, 1}, "a\xff\xc3zb");
+    display.finish({5, 0});
+    EXPECT_EQ(buffer.wide_row(2, 80).substr(70), cells.substr(0, 10)) << name(output);
+    EXPECT_EQ(buffer.wide_row(4, 7), L" a??zb ") << name(output);
   }
 }
 
@@ -188,6 +235,11 @@ TEST(WindowsConsole, HandsTheConsoleBackAsItWas) {
       console.write_screen_chars("text");
       display.set_cursor_visible(false);
       console.finish_console();
+    }
+    // What the clear blanked, and the text on it, are in the console's colours again.
+    for (const COORD cell : {COORD{0, 0}, COORD{3, 0}, COORD{79, 24}, COORD{40, 12}}) {
+      EXPECT_EQ(buffer.attribute(cell.Y, cell.X), 0x1E)
+          << name(output) << ", row " << cell.Y << ", column " << cell.X;
     }
     CONSOLE_SCREEN_BUFFER_INFO info;
     ASSERT_TRUE(::GetConsoleScreenBufferInfo(buffer.handle(), &info));

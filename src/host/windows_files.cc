@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwctype>
 #include <limits>
 #include <new>
 
@@ -220,6 +221,18 @@ HostStatus WindowsFiles::refuse(HostStatus status, HostFailure::Kind kind,
   return status;
 }
 
+namespace {
+
+// Whether the drive of a host path exists; a path on no drive letter (a share) is taken to.
+bool drive_exists(std::wstring_view path) {
+  if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
+  if (path.size() < 2 || path[1] != L':' || !std::iswalpha(path[0])) return true;
+  const wchar_t drive[] = {path[0], L':', L'\\', L'\0'};
+  return ::GetDriveTypeW(drive) != DRIVE_NO_ROOT_DIR;
+}
+
+}  // namespace
+
 HostStatus WindowsFiles::fail_lookup(std::uint32_t code, WindowsFileCall call,
                                      std::string_view dos_name, const std::wstring& path) {
   using Kind = HostFailure::Kind;
@@ -243,7 +256,14 @@ HostStatus WindowsFiles::fail_lookup(std::uint32_t code, WindowsFileCall call,
           return HostFailure{Kind::call_failed, {}, shown_path(current), windows_reason(error)};
         }
         if (i == 0) {
-          return HostFailure{Kind::missing_root, "\\", shown_path(current), {}, root_setting_};
+          // A root on a drive letter that names no drive is told as such: the folder is not
+          // what is missing.
+          const std::wstring root = volume_root ? current + L'\\' : current;
+          return HostFailure{drive_exists(root) ? Kind::missing_root : Kind::missing_drive,
+                             "\\",
+                             shown_path(root),
+                             {},
+                             root_setting_};
         }
         return HostFailure{Kind::missing_folder, dos_folder(parts, i), shown_path(current),
                            windows_reason(error), i == 1 ? root_setting_ : DriveRootSetting{}};

@@ -50,9 +50,31 @@ std::string in_parentheses(std::string_view path) {
   return path.empty() ? std::string() : " (" + std::string(path) + ")";
 }
 
+// Where the hosts' words for one refusal differ, as their remedies do.
+struct HostWords {
+  std::string_view posix;
+  std::string_view windows;
+  std::string_view on(HostKind host) const { return host == HostKind::windows ? windows : posix; }
+};
+
+// A root that ends with a space: on Windows most often the end of `set ACTREP_ROOT=` before an
+// & in the folder's name, which cmd.exe takes as the start of another command.
+constexpr HostWords kEndsWithSpace = {
+    ", which ends with a space, taken as part of the name: remove it",
+    ", which ends with a space, taken as part of the name: remove it; a name that goes on after "
+    "an & is set whole as set \"ACTREP_ROOT=...\", in quotation marks from before ACTREP_ROOT "
+    "to the name's end"};
+
+// A Windows drive letter alone ("D:"), which Windows takes as the current folder of that drive.
+bool is_drive_letter(std::string_view value) {
+  return value.size() == 2 && value[1] == ':' &&
+         ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z'));
+}
+
 // What is wrong with the way ACTREP_ROOT is written, where it shows: the slips of a value
-// that no shell has read (a crontab line, a unit's Environment=, a quoted export).
-std::string_view value_slip(std::string_view value) {
+// that no shell has read (a crontab line, a unit's Environment=, a quoted export), and on
+// Windows those of cmd.exe's set and of its drive letters.
+std::string value_slip(std::string_view value, HostKind host) {
   if (value.starts_with('~')) {
     return ", which begins with ~ that no shell expanded: give the folder in full";
   }
@@ -67,15 +89,18 @@ std::string_view value_slip(std::string_view value) {
   if (is_space(value.front())) {
     return ", which begins with a space, taken as part of the name: remove it";
   }
-  if (is_space(value.back())) {
-    return ", which ends with a space, taken as part of the name: remove it";
+  if (is_space(value.back())) return std::string(kEndsWithSpace.on(host));
+  if (host == HostKind::windows && is_drive_letter(value)) {
+    const std::string drive(value);
+    return ", which names the current folder of drive " + drive + ", not its root: write " + drive +
+           "\\ for the root of " + drive;
   }
   return {};
 }
 
 // What the sysop should check when the root of the drive, or a folder right under it, is not
 // what it should be: how the root was chosen, and what of that is a common slip.
-std::string root_advice(const DriveRootSetting& setting) {
+std::string root_advice(const DriveRootSetting& setting, HostKind host) {
   using Kind = DriveRootSetting::Kind;
   std::string text;
   switch (setting.kind) {
@@ -90,8 +115,8 @@ std::string root_advice(const DriveRootSetting& setting) {
       break;
     case Kind::set: {
       text = ": ACTREP_ROOT is " + setting.value;
-      const std::string_view slip = value_slip(setting.value);
-      if (!slip.empty()) return text + std::string(slip);
+      const std::string slip = value_slip(setting.value, host);
+      if (!slip.empty()) return text + slip;
       break;
     }
   }
@@ -122,13 +147,6 @@ std::string create_advice(const HostFailure& failure) {
   std::string_view parent = path.substr(0, path.size() - name.size() - 1);
   return ": create " + std::string(name) + " in " + std::string(parent);
 }
-
-// Where the hosts' words for one refusal differ, as their remedies do.
-struct HostWords {
-  std::string_view posix;
-  std::string_view windows;
-  std::string_view on(HostKind host) const { return host == HostKind::windows ? windows : posix; }
-};
 
 // A file that no one may write: on POSIX it has no write bit, on Windows the read-only
 // attribute, which the sysop clears with attrib.
@@ -177,6 +195,7 @@ bool names_a_folder(const HostFailure& failure) {
     case Kind::missing_folder:
     case Kind::not_a_folder:
     case Kind::missing_root:
+    case Kind::missing_drive:
     case Kind::broken_link:
     case Kind::unlisted_folder:
       return true;
@@ -253,14 +272,14 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " does not exist" + case_words(failure) +
              (failure.root_setting.kind != DriveRootSetting::Kind::not_told
-                  ? root_advice(failure.root_setting)
+                  ? root_advice(failure.root_setting, host)
                   : create_advice(failure));
     case Kind::not_a_folder:
       return text + ": " + with_drive(failure.folder) + in_parentheses(failure.path) +
              " is not a folder" +
              (failure.folder == "\\" ||
                       failure.root_setting.kind != DriveRootSetting::Kind::not_told
-                  ? root_advice(failure.root_setting)
+                  ? root_advice(failure.root_setting, host)
                   : "");
     case Kind::broken_link:
       return text + ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path) +
@@ -270,7 +289,11 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
              " cannot be listed, so no name in another case can be found in it: " + failure.reason;
     case Kind::missing_root:
       return text + ": the root of drive C:" + in_parentheses(failure.path) + " does not exist" +
-             root_advice(failure.root_setting);
+             root_advice(failure.root_setting, host);
+    case Kind::missing_drive:
+      return text + ": the root of drive C:" + in_parentheses(failure.path) + " is on drive " +
+             std::string(failure.path.substr(0, 2)) + ", which does not exist" +
+             root_advice(failure.root_setting, host);
     case Kind::symbolic_link:
       return text + link_named(failure) + " is a symbolic link of " + account_text(failure.owner) +
              "'s, which a run as root does not follow (whoever may write beside it could lead "

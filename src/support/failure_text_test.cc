@@ -256,8 +256,10 @@ TEST(FailureText, TheRootsAdviceNamesHowItWasChosen) {
   };
   for (const auto& c : cases) {
     const HostFailure failure{Kind::missing_root, "\\", "/x", "", c.setting};
+    // The words of a POSIX host, whose remedies these are, wherever the test runs.
     EXPECT_EQ(
-        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", failure, 76),
+        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", failure, 76,
+                             HostKind::posix),
         std::string("cannot open the log: the root of drive C: (/x) does not exist: ") + c.advice)
         << c.setting.value;
   }
@@ -313,6 +315,53 @@ TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
                 start + words)
           << "kind " << static_cast<int>(c.failure.kind) << " on host " << static_cast<int>(host);
     }
+  }
+}
+
+// The slips in ACTREP_ROOT that only Windows' own forms make, and their remedies there.
+TEST(FailureText, RootSlipsOfWindowsForms) {
+  const auto set = [](const char* value) {
+    return DriveRootSetting{DriveRootSetting::Kind::set, value, ""};
+  };
+  struct Case {
+    HostFailure failure;
+    HostKind host;
+    const char* expected;
+  };
+  const Case cases[] = {
+      // A drive letter alone is that drive's current folder.
+      {{Kind::missing_folder, "\\WC30", "D:\\BBS\\WORK\\WC30", "", set("D:")},
+       HostKind::windows,
+       "the folder C:\\WC30 (D:\\BBS\\WORK\\WC30) does not exist: ACTREP_ROOT is D:, which names "
+       "the current folder of drive D:, not its root: write D:\\ for the root of D:"},
+      {{Kind::missing_folder, "\\WC30", "/r/D:/WC30", "", set("D:")},
+       HostKind::posix,
+       "the folder C:\\WC30 (/r/D:/WC30) does not exist: ACTREP_ROOT is D:: check ACTREP_ROOT"},
+      {{Kind::missing_drive, "\\", "R:\\", "", set("R:\\")},
+       HostKind::windows,
+       "the root of drive C: (R:\\) is on drive R:, which does not exist: ACTREP_ROOT is R:\\: "
+       "check ACTREP_ROOT"},
+      {{Kind::missing_drive, "\\", "r:\\BBS\\C", "", set("r:\\BBS\\C")},
+       HostKind::windows,
+       "the root of drive C: (r:\\BBS\\C) is on drive r:, which does not exist: ACTREP_ROOT is "
+       "r:\\BBS\\C: check ACTREP_ROOT"},
+      // What cmd.exe's set keeps of a name with an &: up to the space before it.
+      {{Kind::missing_root, "\\", "C:\\BBS\\Tom ", "", set("C:\\BBS\\Tom ")},
+       HostKind::windows,
+       "the root of drive C: (C:\\BBS\\Tom ) does not exist: ACTREP_ROOT is C:\\BBS\\Tom , which "
+       "ends with a space, taken as part of the name: remove it; a name that goes on after an & "
+       "is set whole as set \"ACTREP_ROOT=...\", in quotation marks from before ACTREP_ROOT to "
+       "the name's end"},
+      {{Kind::missing_root, "\\", "/srv/c ", "", set("/srv/c ")},
+       HostKind::posix,
+       "the root of drive C: (/srv/c ) does not exist: ACTREP_ROOT is /srv/c , which ends with a "
+       "space, taken as part of the name: remove it"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(
+        channel_failure_text("open", "the log", "\\WC30\\ACTIVITY.001", c.failure, 76, c.host),
+        "cannot open the log: " + std::string(c.expected))
+        << c.failure.root_setting.value << " on host " << static_cast<int>(c.host);
   }
 }
 

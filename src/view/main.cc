@@ -1,18 +1,21 @@
 // actrep-view: shows a display file, such as the Daily Activity Report that actrep writes, in
 // the terminal as the board's callers see it. It only reads the file, or standard input for
 // "-".
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <vector>
 
+#include "host/host_files.h"
 #include "host/terminal_query.h"
+#include "host/usage_text.h"
+#include "host/view_input.h"
 #include "support/printable_text.h"
 #include "version.h"
 #include "view/display_codes.h"
@@ -78,16 +81,27 @@ int cannot_read(std::string_view file, std::string_view why) {
 }
 
 // The host's reason for a failed open, and where a part of the path is missing but a name
-// that differs from it only in case is there, that names are taken as they stand.
-std::string reason_for(const char* file, int error) {
-  std::string reason = error != 0 ? std::strerror(error) : "cannot open it";
-  if (error == ENOENT) {
-    if (const std::optional<actrep::CaseMismatch> mismatch = actrep::find_case_mismatch(file)) {
+// that differs from it only in case is there, that names are taken as they stand (a POSIX
+// host's names have a case; Windows finds them in any).
+std::string reason_for(const std::string& file, const actrep::ViewOpenFailure& failure) {
+  if (failure.kind == actrep::ViewOpenFailure::Kind::a_folder) return "it is a folder, not a file";
+  std::string reason = failure.reason;
+  if (failure.kind == actrep::ViewOpenFailure::Kind::missing &&
+      actrep::kThisHost == actrep::HostKind::posix) {
+    if (const std::optional<actrep::CaseMismatch> mismatch =
+            actrep::find_case_mismatch(file.c_str())) {
       reason += "; there is " + mismatch->found + ", not " + mismatch->given +
                 ": names are taken as they stand, case included";
     }
   }
   return reason;
+}
+
+// The host's own words for the help besides --help and -h ("/?" and "-?" on Windows), as
+// actrep takes them.
+bool host_asks_for_help(std::string_view arg) {
+  const auto words = actrep::host_usage_text().help_arguments;
+  return std::find(words.begin(), words.end(), arg) != words.end();
 }
 
 }  // namespace
@@ -98,24 +112,31 @@ int main(int argc, char** argv) {
   // written, with its status and its reason, not a death by the signal.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  const std::vector<std::string> args = actrep::view_arguments(argc, argv);
   actrep::ViewSettings settings;
   settings.colour =
       actrep::shows_colour(actrep::standard_output_is_terminal(), std::getenv("NO_COLOR"),
                            std::getenv("TERM"), kTermNamesTerminal);
-  const char* file = nullptr;
+  const std::string* file = nullptr;
   bool options_done = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (!options_done && host_asks_for_help(arg)) {
+      return std::fputs(kUsage, stdout) >= 0 && std::fputs(kHelpRest, stdout) >= 0 &&
+                     std::fflush(stdout) == 0
+                 ? 0
+                 : kFailure;
+    }
     if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
       if (file != nullptr) return usage_error("more than one file: ", arg);
-      file = argv[i];
+      file = &args[i];
     } else if (arg == "--") {
       options_done = true;
     } else if (arg == "--plain") {
       settings.colour = false;
     } else if (arg == "--bbs" || arg == "--sysop") {
-      if (i + 1 == argc) return usage_error("a name must follow ", arg);
-      (arg == "--bbs" ? settings.bbs_name : settings.sysop_name) = argv[++i];
+      if (i + 1 == args.size()) return usage_error("a name must follow ", arg);
+      (arg == "--bbs" ? settings.bbs_name : settings.sysop_name) = args[++i];
     } else if (arg == "--help" || arg == "-h") {
       return std::fputs(kUsage, stdout) >= 0 && std::fputs(kHelpRest, stdout) >= 0 &&
                      std::fflush(stdout) == 0
@@ -133,18 +154,12 @@ int main(int argc, char** argv) {
 
   // The file streams through in blocks: a display file is a few KiB, but whatever is named
   // (a log by mistake, a device) is shown without taking memory in proportion to it.
-  const bool from_input = std::string_view(file) == "-";
+  const bool from_input = *file == "-";
   std::FILE* in = stdin;
   if (!from_input) {
-    // A directory opens like a file but reads as nothing; it is refused rather than shown
-    // empty.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(file, ignored)) {
-      return cannot_read(file, "it is a folder, not a file");
-    }
-    errno = 0;
-    in = std::fopen(file, "rb");
-    if (in == nullptr) return cannot_read(file, reason_for(file, errno));
+    actrep::ViewOpenFailure failure;
+    in = actrep::open_view_file(*file, &failure);
+    if (in == nullptr) return cannot_read(*file, reason_for(*file, failure));
   }
   bool written = true;
   int write_error = 0;
@@ -172,7 +187,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "actrep-view: cannot read standard input\n");
       return kFailure;
     }
-    return cannot_read(file, read_error != 0 ? std::strerror(read_error) : "read error");
+    return cannot_read(*file, read_error != 0 ? std::strerror(read_error) : "read error");
   }
   return 0;
 }
