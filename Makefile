@@ -105,11 +105,11 @@ $(TSAN_BUILD)/CMakeCache.txt: | setup
 	cmake -S . -B $(TSAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_CXX_COMPILER=clang++ -DACTREP_TSAN=ON -DACTREP_BUILD_BENCH=OFF
 
-# The tests that run threads (the scan in parts and whole runs) under ThreadSanitizer: any
-# data race fails the test that made it.
+# Every GoogleTest case (the label "unit") under ThreadSanitizer, so that a test that starts
+# threads is checked wherever it stands: any data race fails the test that made it.
 tsan: setup $(TSAN_BUILD)/CMakeCache.txt
 	cmake --build $(TSAN_BUILD) --target actrep_tests
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -L threads
+	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(TEST_JOBS) -L unit
 
 # A bounded fuzz of whole runs and of the scan's paths, half of FUZZ_SECONDS each, from the
 # seed corpus; what they find new goes to $(ASAN_BUILD)/fuzz-corpus and
@@ -151,6 +151,11 @@ SLOW_RUNS ?= 3
 # The program is timed as built by clang (BUILD) and by GCC (GCC_BENCH_BUILD, the program alone),
 # in the same rounds.
 GCC_BENCH_BUILD := build-gcc-bench
+# The goals are measured against the program as built from BASELINE (a commit), by clang and by
+# GCC, in BASELINE_BUILD; the checkout's history must hold the commit (else the goals are left
+# out).
+BASELINE ?= 47ed73f
+BASELINE_BUILD := build-baseline
 bench: build
 	@scripts/setup libbenchmark-dev
 	cmake -S . -B $(BUILD) >/dev/null
@@ -160,7 +165,23 @@ bench: build
 	    -DCMAKE_CXX_COMPILER=g++ -DACTREP_BUILD_TESTS=OFF -DACTREP_BUILD_BENCH=OFF >/dev/null && \
 	  cmake --build $(GCC_BENCH_BUILD) --target actrep; \
 	fi
+	@if git rev-parse -q --verify "$(BASELINE)^{commit}" >/dev/null 2>&1; then \
+	  source=$(BASELINE_BUILD)/source-$(BASELINE); \
+	  if [ ! -f $$source/CMakeLists.txt ]; then \
+	    rm -rf $$source && mkdir -p $$source && git archive $(BASELINE) | tar -x -C $$source; \
+	  fi; \
+	  for compiler in clang++ g++; do \
+	    command -v $$compiler >/dev/null 2>&1 || continue; \
+	    cmake -S $$source -B $(BASELINE_BUILD)/$$compiler -G "$(GENERATOR)" \
+	      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=$$compiler \
+	      -DACTREP_BUILD_TESTS=OFF -DACTREP_BUILD_BENCH=OFF >/dev/null && \
+	    cmake --build $(BASELINE_BUILD)/$$compiler --target actrep || exit 1; \
+	  done; \
+	else \
+	  echo "$(BASELINE) is not in this checkout's history: the goals are left out"; \
+	fi
 	SIZE=$(SIZE) RUNS=$(RUNS) SLOW_RUNS=$(SLOW_RUNS) GCC_ACTREP=$(GCC_BENCH_BUILD)/actrep \
+	  BASE_ACTREP=$(BASELINE_BUILD)/clang++/actrep BASE_GCC_ACTREP=$(BASELINE_BUILD)/g++/actrep \
 	  sh bench/run_bench.sh $(BUILD)
 
 # The scan on one thread on logs whose items the length cap ends, beside a log of the board's
@@ -170,8 +191,8 @@ bench-long-lines: build
 	SIZE=$(LONG_SIZE) RUNS=$(RUNS) sh bench/long_lines.sh $(BUILD) $(OTHER)
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(GCC_BENCH_BUILD) $(AARCH64_BUILD) \
-	  $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(GCC_BENCH_BUILD) $(BASELINE_BUILD) \
+	  $(AARCH64_BUILD) $(WINDOWS_BUILD)
 
 # The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
 # Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the

@@ -10,7 +10,9 @@
 # (the logs timed at the default threads and on one thread, default "2M 3M 4M 6M 8M 16M"),
 # HOSTILE_SIZE (the hostile logs' size in MiB, default 256), HOSTILE_RUNS (their rounds,
 # default 5), GCC_ACTREP (actrep built by GCC, timed in the same rounds at its default and on
-# one thread, when it exists; make bench builds it).
+# one thread, when it exists; make bench builds it), BASE_ACTREP and BASE_GCC_ACTREP (the
+# baseline's builds by clang and by GCC: with them, the goals against it follow, goals.sh;
+# make bench builds them), GOAL_RUNS (the goals' rounds on the large logs, default 7).
 #
 # Generates a 1 MiB log and a SIZE log with actrep_make_log under BUILD_DIR/bench-data (once),
 # reads the big one into the page cache, times each tool RUNS times on it, and prints the
@@ -283,3 +285,11 @@ data_hostile=$data/long-lines-$mib
       "$(median_in "$data/rounds-$kind.txt" '$2 / $1')"
   done
 )
+
+# The goals, against the baseline build (make bench builds it: BASELINE in the Makefile).
+if [ -x "${BASE_ACTREP:-}" ]; then
+  . "$here/goals.sh"
+else
+  echo
+  echo "no baseline build (BASE_ACTREP): the goals against it are left out"
+fi

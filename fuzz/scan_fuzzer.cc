@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "scan/simd_level.h"
+#include "testing/fuzz_input.h"
 #include "testing/scan_paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < actrep::reference::kFuzzHeaderSize) return 0;
   static const std::vector<actrep::SimdLevel> levels = actrep::available_simd_levels();
   static constexpr std::uint64_t kPartSizes[] = {1, 3, 7, 64, 300, 4096};
   // Blocks of 1 to 240 bytes put items across block ends everywhere; the larger ones let the
@@ -39,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       kPartSizes[data[0] / levels.size() / std::size(kScans) % std::size(kPartSizes)];
   settings.block_size = data[1] < 240 ? std::size_t{data[1]} + 1
                                       : kLargeBlocks[(data[1] - 240) % std::size(kLargeBlocks)];
-  const std::string_view log(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const std::string_view log(
+      reinterpret_cast<const char*>(data) + actrep::reference::kFuzzHeaderSize,
+      size - actrep::reference::kFuzzHeaderSize);
   const std::string difference = actrep::reference::check_scan_paths(log, settings);
   if (!difference.empty()) {
     std::fprintf(stderr, "%s\n", difference.c_str());

@@ -17,10 +17,11 @@
 
 #include "scan/simd_level.h"
 #include "support/text_channel.h"
+#include "testing/fuzz_input.h"
 #include "testing/reference_scan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < actrep::reference::kFuzzHeaderSize) return 0;
   static const std::vector<actrep::SimdLevel> levels = actrep::available_simd_levels();
   const std::size_t block_size =
       data[0] < 200 ? std::size_t{data[0]} + 1 : actrep::ChannelTable::kDefaultBlockSize;
@@ -29,7 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t threads = kThreads[data[0] % std::size(kThreads)];
   const std::uint64_t part_size = kPartSizes[data[0] / std::size(kThreads) % std::size(kPartSizes)];
   const actrep::SimdLevel level = levels[data[1] % levels.size()];
-  const std::string_view log(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const std::string_view log(
+      reinterpret_cast<const char*>(data) + actrep::reference::kFuzzHeaderSize,
+      size - actrep::reference::kFuzzHeaderSize);
   const std::string difference = actrep::reference::check_whole_run(
       log, block_size, actrep::ScanKind::in_stretches, threads, part_size, level);
   if (!difference.empty()) {

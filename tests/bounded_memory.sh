@@ -10,21 +10,16 @@
 set -u
 actrep=$1
 reference=$2
+source_dir=$(dirname "$0")/..
+. "$source_dir/tests/lib.sh"
 if ! /usr/bin/time -f %M true 2>/dev/null; then
   echo "SKIP: /usr/bin/time is not installed (Debian package time)"
   exit 77
 fi
-scratch=$(mktemp -d /tmp/actrep-memory-XXXXXX)
-trap 'rm -rf "$scratch"' EXIT
-failures=0
+make_scratch memory
 # The growth of the peak resident set from the 1 MB log to the 10 MB one that is allowed, in
 # kilobytes: far below the 9 MB that a reader holding the data would add.
 slack_kb=1024
-
-fail() {
-  echo "FAIL: $case_name: $*"
-  failures=$((failures + 1))
-}
 
 # Runs actrep on a hostile log of kind $1 and size $2 bytes, on $3 threads; sets rss to its
 # peak in kilobytes.
@@ -81,19 +76,36 @@ else
   # 32 MB: 32 parts, two a thread.
   "$reference" log quotes 33554432 >"$drive/WC30/ACTIVITY.001" || fail "no log made"
   "$reference" report <"$drive/WC30/ACTIVITY.001" >"$scratch/expected"
-  # The least limit, in steps of 256 KiB, under which the run on one thread ends normally.
-  least=1024
-  while run_limited 1 $least && [ "$status" -ne 0 ] && [ $least -lt 65536 ]; do
-    least=$((least + 256))
-  done
+  # The least limit, to 256 KiB, under which the run on one thread ends normally: halving the
+  # range between 1 MiB and 64 MiB.
+  run_limited 1 65536
   [ "$status" -eq 0 ] || fail "no run on one thread ended normally under 64 MiB"
+  low=1024
+  least=65536
+  while [ $((least - low)) -gt 256 ]; do
+    middle=$(((low + least) / 2 / 256 * 256))
+    run_limited 1 $middle
+    if [ "$status" -eq 0 ]; then least=$middle; else low=$middle; fi
+  done
+  # The limits compared: every 256 KiB from 1 MiB below the least to 1 MiB above it, where the
+  # run on one thread goes from failing (its error changes with the limit) to just fitting and
+  # the sixteen threads from none to some getting memory; then, further up, as more of them
+  # get it, a few limits up to 24 MiB above the least.
+  limits=""
   limit=$((least - 1024))
+  while [ $limit -le $((least + 1024)) ]; do
+    limits="$limits $limit"
+    limit=$((limit + 256))
+  done
+  for above in 2048 4096 8192 16384 24576; do limits="$limits $((least + above))"; done
   exact=0
-  while [ $limit -le $((least + 24576)) ]; do
+  compared=0
+  for limit in $limits; do
     run_limited 1 $limit
     one_status=$status
     cp "$scratch/err" "$scratch/one-err"
     run_limited 16 $limit
+    compared=$((compared + 1))
     case_name="address-space limit of $limit KiB, 16 threads"
     if [ "$status" -eq 0 ] && cmp -s "$drive/WC30/DISP/HELLO9.BBS" "$scratch/expected"; then
       exact=$((exact + 1))
@@ -101,14 +113,9 @@ else
       fail "status $status, standard error '$(cat "$scratch/err")'; on one thread status" \
         "$one_status, '$(cat "$scratch/one-err")'"
     fi
-    limit=$((limit + 256))
   done
   echo "address space: one thread needs $least KiB; sixteen gave the exact report under" \
-    "$exact of the limits from $((least - 1024)) KiB to $((least + 24576)) KiB"
+    "$exact of the $compared limits from $((least - 1024)) KiB to $((least + 24576)) KiB"
 fi
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures bounded-memory check(s) failed"
-  exit 1
-fi
-echo "all bounded-memory checks passed"
+finish

@@ -9,6 +9,9 @@
 set -u
 build=$1
 version=$2
+source_dir=$(dirname "$0")/..
+. "$source_dir/tests/lib.sh"
+case_name=package
 skip() {
   echo "SKIP: $*"
   exit 77
@@ -33,18 +36,14 @@ dpkg_waiting() {
   done
 }
 
-scratch=$(mktemp -d /tmp/actrep-deb-XXXXXX)
+make_scratch deb
 installed=no
+# The package is removed at exit if a check left it installed, before the scratch directory.
 cleanup() {
   [ "$installed" = yes ] && dpkg_waiting -r actrep
   rm -rf "$scratch"
 }
 trap cleanup EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch" >"$scratch/cpack.log" 2>&1 || {
   cat "$scratch/cpack.log"
@@ -141,8 +140,5 @@ for f in $files; do [ -e "$f" ] && fail "$f left after dpkg -r"; done
 dpkg-query -W -f='${Status}' actrep 2>/dev/null | grep -q "ok installed" &&
   fail "dpkg still lists actrep: $(dpkg-query -W -f='${Status}' actrep)"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures package check(s) failed"
-  exit 1
-fi
-echo "the package installs, runs and removes cleanly"
+[ "$failures" -eq 0 ] && echo "the package installs, runs and removes cleanly"
+finish

@@ -113,18 +113,6 @@ expect_explanation() {
     esac
   done
 }
-# A plain line $1 (no page) on the rows from $2 down, as the terminal itself wraps it at $3
-# columns; sets next_row to the row below it.
-expect_plain_line() {
-  rest=$1
-  next_row=$2
-  while :; do
-    expect_row $next_row "$(printf '%s' "$rest" | cut -c1-"$3")"
-    rest=$(printf '%s' "$rest" | cut -c$(($3 + 1))-)
-    next_row=$((next_row + 1))
-    [ -n "$rest" ] || break
-  done
-}
 # The explanation of a missing log on $drive.
 missing_log() {
   printf '%s' "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): No such file or directory"
@@ -468,20 +456,22 @@ LC_ALL=C grep -q "$(printf '[\033\007]')" "$scratch/stderr" && fail "raw control
 grep -qF '\033]0;PWNED\a\033[2J' "$scratch/stderr" || fail "standard error holds '$(cat -v "$scratch/stderr")'"
 
 # A terminal that takes no escapes gets none: no page, the message and its explanation as
-# plain lines below what it showed.
+# plain lines below what it showed, broken between words as on the page, one column short of
+# the terminal's width (such a terminal may wrap as soon as a row is full).
 for term in unset empty dumb; do
   case_name="TERM $term"
   new_drive "$scratch/term-$term"
   rm "$drive/WC30/ACTIVITY.001"
   case $term in unset) setting="env -u TERM" ;; empty) setting="env TERM=" ;; dumb) setting="env TERM=dumb" ;; esac
-  start_pane 80 "$wait_for_recording; printf 'earlier\\n'; $setting ACTREP_ROOT=$drive $actrep; $setting ACTREP_ROOT=$drive/none $actrep 2>$scratch/stderr; s=\$?; $end_recording; (exit \$s)"
+  if [ $term = dumb ]; then width=40; else width=80; fi
+  start_pane $width "$wait_for_recording; printf 'earlier\\n'; $setting ACTREP_ROOT=$drive $actrep; $setting ACTREP_ROOT=$drive/none $actrep 2>$scratch/stderr; s=\$?; $end_recording; (exit \$s)"
   record_pane
   wait_for "$scratch/status"
   wait_for_recording_end
   expect_status 76
   expect_row 0 "earlier"
   expect_row 1 "Error 53  at pgm-ctr: 167"
-  expect_plain_line "$(missing_log)" 2 80
+  expect_explanation "$(missing_log)" 2 $((width - 1))
   expect_row $next_row "Error 76  at pgm-ctr: 167"
   LC_ALL=C grep -q "$(printf '\033')" "$scratch/sent" && fail "escapes sent: $(cat -v "$scratch/sent")"
   [ -s "$scratch/stderr" ] || fail "nothing on the redirected standard error"
@@ -663,6 +653,49 @@ expect_row 2 "Reading through ACTIVITY.001 - Please wa"
 expect_row 3 ""
 exec 3>&-
 wait_for_end
+
+# Stopped while its page shows an explanation that names a root in UTF-8 (held at the close of
+# the report it could not write, after the explanation), the run draws the page anew on fg as
+# it was: the same characters, colours and cursor; resized while stopped, the same page cut at
+# the new width.
+for resize in no yes; do
+  case_name="Ctrl-Z and fg on a UTF-8 explanation, resized: $resize"
+  if [ -z "${ACTREP_PAUSED_CLOSE_LIBRARY:-}" ]; then
+    echo "SKIP: $case_name: this build has no library to hold a run at a close (sanitized)"
+    break
+  fi
+  new_drive "$scratch/jos$(printf '\303\251')-$resize"
+  report=$(realpath "$drive")/WC30/DISP/HELLO9.BBS
+  start_shell
+  type_line "(ulimit -f 1; LC_ALL=C.UTF-8 LD_PRELOAD=$ACTREP_PAUSED_CLOSE_LIBRARY ACTREP_PAUSED_CLOSE=$report ACTREP_ROOT=$drive exec $actrep)"
+  wait_until 'shows "File too large"'
+  wait_until 'before=$(screen); sleep 0.02; [ "$before" = "$(screen)" ]'
+  before_cursor=$(cursor)
+  tmux_ send-keys C-z
+  wait_until stopped
+  type_line "echo shell-text"
+  wait_until "shows_line shell-text"
+  if [ $resize = yes ]; then
+    tmux_ resize-window -x 40 -y 15
+    wait_until '[ "$(stty -F "$(tmux_ display -p "#{pane_tty}")" size)" = "15 40" ]'
+  fi
+  type_line fg
+  wait_until '! shows shell-text'
+  wait_until 'after=$(screen); sleep 0.02; [ "$after" = "$(screen)" ]'
+  if [ $resize = no ]; then
+    [ "$after" = "$before" ] ||
+      fail "the page drawn anew differs: $(printf '%s\n' "$before" "----" "$after" | cat -v)"
+    expect_cursor "$before_cursor"
+  else
+    for r in $(seq 0 14); do
+      expect_row $r "$(printf '%s\n' "$before" | sed "s/$esc\[[0-9;]*m//g" | sed -n "$((r + 1))p" |
+        LC_ALL=C.UTF-8 sed -E 's/^(.{40}).*/\1/; s/ *$//')"
+    done
+  fi
+  shows "jos$(printf '\303\251')-$resize" || fail "the root is not on the page: $(tmux_ capture-pane -p)"
+  touch "$report.go"
+  wait_for_end
+done
 
 # Under tostop a run in the background that fails, its standard error the terminal, is stopped
 # when it writes the message there, as the user's setting asks of every job: the job waits with

@@ -101,22 +101,23 @@ if command -v script >/dev/null 2>&1; then
   done
 fi
 
-# The file streams through: under an address-space limit of 256 MiB a file of 200 MB is shown
-# whole, and /dev/zero flows into a pipe until its reader has had enough.
+# The file streams through: under an address-space limit of 32 MiB a file of 96 MB, three times
+# the limit, is shown whole (a viewer that held the file in memory could not), and /dev/zero
+# flows into a pipe until its reader has had enough. The viewer starts in under 8 MiB.
 # (A sanitized build, ACTREP_SANITIZED set, reserves more address space than the limit at its
 # start: it streams the same files without one.)
 if [ -n "${ACTREP_SANITIZED:-}" ]; then
   limit=""
   echo "note: a sanitized build: the streaming is checked without a memory limit"
 elif command -v prlimit >/dev/null 2>&1; then
-  limit="prlimit --as=$((256 << 20))"
+  limit="prlimit --as=$((32 << 20))"
 else
   limit=""
   echo "note: prlimit is missing: the streaming is checked without a memory limit"
 fi
-case_name="a 200 MB file${limit:+, $limit}"
+case_name="a 96 MB file${limit:+, $limit}"
 line='Number of calls ---------------------------------------------->  7 @0F@x'
-lines=$((200000000 / (${#line} + 1) + 1))
+lines=$((96000000 / (${#line} + 1) + 1))
 yes "$line" | head -n $lines >"$scratch/large.bbs"
 $limit "$view" --plain "$scratch/large.bbs" 2>"$scratch/err" | wc -c >"$scratch/count"
 [ -s "$scratch/err" ] && fail "standard error: $(cat "$scratch/err")"

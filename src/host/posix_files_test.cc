@@ -409,6 +409,9 @@ TEST_F(PosixFilesTest, NoMemoryIsInsufficientMemory) {
 // Putting a failure in words takes memory: an allocation that fails while the host does so
 // leaves the failure's own status as it is, with nothing kept of it, and never a half-told one.
 TEST_F(PosixFilesTest, NoMemoryToTellAFailureLeavesItsStatus) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   put("WC30/ACTIVITY.001", "log");
   PosixFiles files(root_.string());
   const struct {

@@ -47,6 +47,7 @@ PageImage g_page;
 volatile sig_atomic_t g_page_kept = 0;
 volatile sig_atomic_t g_page_top = 0;
 volatile sig_atomic_t g_colours = 1;
+volatile sig_atomic_t g_utf8 = 0;  // the terminal shows UTF-8
 volatile sig_atomic_t g_columns = 80;
 volatile sig_atomic_t g_rows = 25;
 volatile sig_atomic_t g_busy = 0;
@@ -55,7 +56,7 @@ volatile sig_atomic_t g_redraw_due = 0;
 volatile sig_atomic_t g_drawn = 0;
 volatile sig_atomic_t g_drawn_top = 0;
 volatile sig_atomic_t g_drawn_stops = 0;
-char g_redraw[8192];  // a page drawn anew never comes near
+char g_redraw[vt::kMostPageBytes];
 // The action that each caught signal had before, by signal number; written before the handler
 // is installed, read by the handler.
 struct sigaction g_previous[kSignalSlots];
@@ -172,7 +173,7 @@ void draw_anew_on_continue(int, siginfo_t*, void*) {
       const ScreenSize size = size_now(fd, {g_columns, g_rows});
       const int top = PageWindow::top_showing(g_page_top, g_page.cursor.row, size.rows);
       FixedBytes redraw(g_redraw, sizeof g_redraw);
-      vt::draw_page(redraw, g_page, top, size, g_colours != 0);
+      vt::draw_page(redraw, g_page, top, size, g_colours != 0, g_utf8 != 0);
       if (redraw.whole()) {
         const std::string_view bytes = redraw.bytes();
         [[maybe_unused]] const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -222,10 +223,11 @@ void install_handler(int signal, Handler handler, int flags) {
   if (::sigaction(signal, &action, nullptr) == 0) g_caught[signal] = true;
 }
 
-void install_handlers(int fd, bool colours) {
+void install_handlers(int fd, bool colours, bool utf8) {
   g_restore = colours ? kRestore : kRestoreWithoutColours;
   g_restore_size = colours ? sizeof kRestore - 1 : sizeof kRestoreWithoutColours - 1;
   g_colours = colours;
+  g_utf8 = utf8;
   g_page_kept = 0;
   g_drawn = 0;
   g_redraw_due = 0;
@@ -293,7 +295,7 @@ Terminal::Terminal(int fd, bool owns_fd, TerminalKind kind, TerminalQueries quer
       queries_(queries),
       vt_(kind.colours, VtPageWriter::WholeScroll::index, kind.page && kind.utf8) {
   // A terminal without a page is given plain lines only, and nothing of it is ever changed.
-  if (kind_.page) install_handlers(fd_, kind_.colours);
+  if (kind_.page) install_handlers(fd_, kind_.colours, kind_.utf8);
   read_size();
 }
 
@@ -340,6 +342,10 @@ void Terminal::begin() {
 void Terminal::write_plain_lines(std::string_view lines) {
   if (can_draw()) write_all(fd_, lines);
 }
+
+// Read each time: a terminal that takes no page is told of no resize. (A terminal that says no
+// size, a serial line say, gives 0.)
+int Terminal::plain_line_width() { return size_now(fd_, {0, 0}).columns; }
 
 void Terminal::keep_page(const PageImage& page) {
   if (!kind_.page || finished_) return;

@@ -68,6 +68,7 @@ class Terminal final : public HostScreen {
   bool can_draw() override { return queries_.in_foreground(fd_); }
   bool draws_page() const override { return kind_.page; }
   void write_plain_lines(std::string_view lines) override;
+  int plain_line_width() override;
   bool shows_error_output() const override { return queries_.is_error_output(fd_); }
   bool shows_utf8() const override { return kind_.page && kind_.utf8; }
   bool keeps_page() const override { return kind_.page; }

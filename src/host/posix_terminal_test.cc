@@ -381,7 +381,7 @@ enum class Resume { foreground, background };
 
 // Runs `job` on a Terminal of `tty` as the foreground job of a shell of its own, which resumes
 // it as `resume` says each time it stops; true when the job ended by its own exit.
-bool run_as_job(Pty& tty, void (*job)(Terminal&), Resume resume) {
+bool run_as_job(Pty& tty, void (*job)(Terminal&), Resume resume, TerminalKind kind = {}) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     // A shell of its own: a session on the pseudo-terminal, the run a job in its foreground.
@@ -393,7 +393,7 @@ bool run_as_job(Pty& tty, void (*job)(Terminal&), Resume resume) {
       ::setpgid(0, 0);
       while (::tcgetpgrp(tty.slave()) != ::getpgrp()) ::usleep(1000);
       {
-        Terminal terminal(tty.slave(), false);
+        Terminal terminal(tty.slave(), false, kind);
         job(terminal);
       }
       ::_exit(3);
@@ -415,11 +415,29 @@ bool run_as_job(Pty& tty, void (*job)(Terminal&), Resume resume) {
 // The page of a job: "Reading" on row 2, the cursor on row 4.
 PageImage reading_page() {
   PageImage page{};
-  for (auto& row : page.characters) row.fill(' ');
-  std::memcpy(page.characters[2].data(), "Reading", 7);
+  for (auto& row : page.characters) row.fill({' '});
+  for (int column = 0; column < 7; ++column) page.characters[2][column] = {"Reading"[column]};
   page.columns = 80;
   page.cursor = {4, 0};
   return page;
+}
+
+// The page of a job on a terminal that shows UTF-8: "José" on row 2, the cursor on row 4.
+PageImage jose_page() {
+  PageImage page = reading_page();
+  for (auto& cell : page.characters[2]) cell = {' '};
+  page.characters[2][0] = {'J'};
+  page.characters[2][1] = {'o'};
+  page.characters[2][2] = {'s'};
+  page.characters[2][3] = {'\xc3', '\xa9'};
+  return page;
+}
+
+void draw_jose(Terminal& terminal) {
+  terminal.clear();
+  terminal.put({2, 0}, "Jos\xc3\xa9");
+  terminal.flush();
+  terminal.keep_page(jose_page());
 }
 
 void draw_reading(Terminal& terminal) {
@@ -452,6 +470,34 @@ TEST(Terminal, EachStopHandsTheTerminalBackAndEachResumeDrawsThePageAnew) {
   EXPECT_TRUE(contains(sent.substr(0, stop), "Reading")) << sent;
   const std::string cycle = kHandBack + kDrawnAnew;
   EXPECT_EQ(sent.substr(stop), cycle + cycle + kHandBack) << sent;
+}
+
+// On a terminal that shows UTF-8 the page drawn anew keeps its characters whole, whether the
+// resume comes between two changes (the handler draws it) or during one (drawn once it is done).
+TEST(Terminal, APageDrawnAnewShowsItsUTF8Characters) {
+  void (*const jobs[])(Terminal&) = {
+      [](Terminal& terminal) {
+        draw_jose(terminal);
+        ::raise(SIGTSTP);
+        terminal.finish({4, 0});
+      },
+      [](Terminal& terminal) {
+        draw_jose(terminal);
+        terminal.put({3, 0}, "more");
+        ::raise(SIGSTOP);
+        terminal.flush();
+        terminal.keep_page(jose_page());
+        terminal.finish({4, 0});
+      },
+  };
+  const std::string drawn_anew =
+      std::string(kPageColours) + "\x1b[H\x1b[2J\x1b[3;1HJos\xc3\xa9\x1b[5;1H\x1b[?25h" + kHandBack;
+  for (const auto job : jobs) {
+    Pty tty(80, 25);
+    ASSERT_TRUE(run_as_job(tty, job, Resume::foreground, {.utf8 = true}));
+    const std::string sent = tty.sent();
+    EXPECT_TRUE(sent.ends_with(drawn_anew)) << sent;
+  }
 }
 
 // Sent to the background (`bg`), the resumed run leaves the terminal to the shell: nothing is

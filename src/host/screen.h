@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace actrep {
@@ -36,9 +37,22 @@ struct ScreenSize {
   int rows;
 };
 
-// The characters of the whole page and its cursor, as the console holds them after a change.
+// The character of one cell of the page: a byte, or on a display that shows UTF-8 a whole UTF-8
+// sequence (put below); zeros after its last byte.
+using PageCharacter = std::array<char, 4>;
+
+// The bytes of a cell's character: its first byte, whatever it is, and those after it up to a
+// zero.
+constexpr std::string_view character_bytes(const PageCharacter& character) {
+  std::size_t size = 1;
+  while (size < character.size() && character[size] != '\0') ++size;
+  return {character.data(), size};
+}
+
+// The characters of the whole page and its cursor, as the console holds them after a change:
+// what a display that keeps the page draws anew, cell for cell as it was shown.
 struct PageImage {
-  std::array<std::array<char, 80>, 25> characters;
+  std::array<std::array<PageCharacter, 80>, 25> characters;
   int columns;  // 80 or 40
   ScreenPosition cursor;
 };
@@ -93,6 +107,9 @@ class HostScreen {
   virtual bool draws_page() const = 0;
   // Writes whole lines of plain text at the display's cursor, with no escape and no colour.
   virtual void write_plain_lines(std::string_view lines) = 0;
+  // How many columns a plain line has before the display wraps it by itself; 0 when the display
+  // does not say.
+  virtual int plain_line_width() { return 0; }
   // Whether what the process writes on standard error appears on this display: when it does,
   // an error shown on the display needs no copy there.
   virtual bool shows_error_output() const = 0;

@@ -68,7 +68,7 @@ void VtPageWriter::clear() {
 
 void VtPageWriter::draw_page(const PageImage& page) {
   const int top = PageWindow::top_showing(window_.top(), page.cursor.row, size_.rows);
-  vt::draw_page(pending_, page, top, size_, colours_);
+  vt::draw_page(pending_, page, top, size_, colours_, utf8_);
   take_drawn_page(page, top);
 }
 

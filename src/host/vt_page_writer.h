@@ -110,22 +110,30 @@ void scroll_region_up(Out& out, int bottom) {
   out.append(kResetRegion);
 }
 
+// The most bytes that the page drawn anew takes: every cell a character of four bytes, and the
+// sequences around them (the colours, the clear, a cursor's move a row, the cursor's place).
+inline constexpr std::size_t kMostPageBytes = 25 * 80 * 4 + 25 * 16 + 64;
+
 // The whole page drawn anew on a display of `size`, the page row `top` on its first row: the
-// display blank, each row's characters up to its last that is not blank, the cursor where the
-// page has it (on the nearest row shown), shown.
+// display blank, each row's characters up to its last that is not blank, shown as put shows
+// them (`utf8`: the display shows UTF-8), the cursor where the page has it (on the nearest row
+// shown), shown.
 template <typename Out>
-void draw_page(Out& out, const PageImage& page, int top, ScreenSize size, bool colours) {
+void draw_page(Out& out, const PageImage& page, int top, ScreenSize size, bool colours, bool utf8) {
   if (colours) out.append(kPageColours);
   out.append(kClear);
   const int columns = std::min(page.columns, size.columns);
   for (int row = 0; row < static_cast<int>(page.characters.size()); ++row) {
     const int shown = row - top;
     if (shown < 0 || shown >= size.rows) continue;
-    const std::string_view text(page.characters[row].data(), static_cast<std::size_t>(columns));
-    const std::size_t end = text.find_last_not_of(' ');
-    if (end == std::string_view::npos) continue;
+    const auto& cells = page.characters[row];
+    int end = columns;  // after the last cell that is not blank
+    while (end > 0 && character_bytes(cells[end - 1]) == " ") --end;
+    if (end == 0) continue;
     cursor_to(out, {shown, 0});
-    shown_chars(out, text.substr(0, end + 1));
+    for (int column = 0; column < end; ++column) {
+      shown_chars(out, character_bytes(cells[column]), utf8, 1);
+    }
   }
   cursor_to(out, {std::clamp(page.cursor.row - top, 0, size.rows - 1),
                   std::min(page.cursor.column, size.columns - 1)});

@@ -38,21 +38,52 @@ TEST(VtPageWriter, ScrollsTheWholeDisplayAsItsKindAsks) {
   }
 }
 
-// A page drawn into a buffer too small for it is known not to be whole, so that a signal
-// handler writes none of it rather than part.
-TEST(VtPageWriter, APageDrawnIntoASmallBufferIsNotWhole) {
+// The page drawn anew fits the buffer that a signal handler keeps for it, every cell a
+// character of four bytes; drawn into a buffer too small for it, it is known not to be whole, so
+// that the handler writes none of it rather than part.
+TEST(VtPageWriter, APageDrawnIntoAFixedBufferIsWholeOnlyWhereItFits) {
   PageImage page{};
-  for (auto& row : page.characters) row.fill('x');
+  for (auto& row : page.characters) row.fill({'\xf0', '\x9f', '\x98', '\x80'});
   page.columns = 80;
-  page.cursor = {24, 0};
-  char big[8192];
+  page.cursor = {24, 79};
+  char big[vt::kMostPageBytes];
   FixedBytes whole(big, sizeof big);
-  vt::draw_page(whole, page, 0, {80, 25}, true);
+  vt::draw_page(whole, page, 0, {80, 25}, true, true);
   EXPECT_TRUE(whole.whole());
+  EXPECT_GT(whole.bytes().size(), 25u * 80 * 4);
   char small[1024];
   FixedBytes cut(small, sizeof small);
-  vt::draw_page(cut, page, 0, {80, 25}, true);
+  vt::draw_page(cut, page, 0, {80, 25}, true, true);
   EXPECT_FALSE(cut.whole());
+}
+
+// The page drawn anew shows each cell as a put showed it: a UTF-8 character whole on a display
+// that shows UTF-8, '?' on another; the columns that the display lacks are left out between
+// characters, and the blanks at a row's end are not sent.
+TEST(VtPageWriter, APageDrawnAnewShowsEachCellAsAPutDid) {
+  PageImage page{};
+  for (auto& row : page.characters) row.fill({' '});
+  page.characters[1][0] = {'J'};
+  page.characters[1][1] = {'o', '\0'};
+  page.characters[1][2] = {'\xc3', '\xa9'};
+  page.characters[1][3] = {'\xe2', '\x82', '\xac'};
+  page.characters[1][4] = {'\x1b'};
+  page.columns = 80;
+  page.cursor = {2, 0};
+  const struct {
+    bool utf8;
+    ScreenSize size;
+    const char* row;
+  } cases[] = {
+      {true, {80, 25}, "Jo\xc3\xa9\xe2\x82\xac?"},
+      {false, {80, 25}, "Jo???"},
+      {true, {3, 25}, "Jo\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    std::string sent;
+    vt::draw_page(sent, page, 0, c.size, false, c.utf8);
+    EXPECT_EQ(sent, std::string("\x1b[H\x1b[2J\x1b[2;1H") + c.row + "\x1b[3;1H\x1b[?25h") << c.row;
+  }
 }
 
 // A display that shows UTF-8 is given the console's UTF-8 sequences, each one cell, cut at the

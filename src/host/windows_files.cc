@@ -70,12 +70,12 @@ std::string dos_folder(const std::vector<std::string_view>& parts, std::size_t c
   return folder;
 }
 
-bool disk_full(DWORD code) {
+}  // namespace
+
+bool write_finds_disk_full(std::uint32_t code) {
   return code == ERROR_DISK_FULL || code == ERROR_HANDLE_DISK_FULL || code == kDiskQuotaExceeded ||
          code == ERROR_FILE_TOO_LARGE;
 }
-
-}  // namespace
 
 HostStatus status_for_windows_error(std::uint32_t code, WindowsFileCall call) {
   if (code < 90) {
@@ -454,7 +454,7 @@ HostStatus WindowsFiles::write(HostHandle handle, const char* data, std::size_t 
       *put = done;
       const HostStatus status = fail_call(error, WindowsFileCall::write, file->path);
       // A full disk takes fewer bytes, and the record says why.
-      return disk_full(error) ? HostStatus::success() : status;
+      return write_finds_disk_full(error) ? HostStatus::success() : status;
     }
     if (n == 0) break;
     done += n;

@@ -34,6 +34,11 @@ enum class WindowsFileCall : std::uint8_t { open, create, read, write, close };
 // What a Windows system error code (GetLastError) of a failed call means in DOS terms.
 HostStatus status_for_windows_error(std::uint32_t code, WindowsFileCall call);
 
+// Whether a write that failed with this code found the disk full (or the quota, or the file
+// system's largest file, reached): the write then takes fewer bytes, as DOS's did, and the run
+// fails 61 rather than with the code's own number.
+bool write_finds_disk_full(std::uint32_t code);
+
 // Windows' own words for a system error code, in UTF-8 and in the user's language, without
 // the line end that the system's messages carry: "The system cannot find the file specified."
 // A code the system has no words for is "Windows error N".

@@ -50,7 +50,7 @@ int run_program(const ProgramHost& host) {
     Console& console;
     const ScanSettings& scan;
   } run{channels, console, scan};
-  return run_to_end(
+  return run_with_error_exit(
       channels, console, [&run] { make_report(run.channels, run.console, run.scan); },
       host.errors_without_display);
 }

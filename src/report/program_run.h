@@ -9,7 +9,7 @@
 //
 // From main to the report the stages are: compose_and_run (entry.h, the composition root:
 // this host's files, display and threads), run_program (here: the start-up settings, the
-// channels and the scan's settings, each built once), run_to_end (the single error exit,
+// channels and the scan's settings, each built once), run_with_error_exit (the single error exit,
 // support/termination.h) and make_report (here: the run itself).
 #ifndef ACTREP_REPORT_PROGRAM_RUN_H_
 #define ACTREP_REPORT_PROGRAM_RUN_H_

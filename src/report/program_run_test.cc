@@ -4,17 +4,26 @@
 
 #include <cstdint>
 #include <optional>
+#include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "report/report_layout.h"
 #include "support/failure_text.h"
+#include "support/text_channel.h"
 #include "testing/allocation_faults.h"
+#include "testing/event_counts_text.h"
 #include "testing/fake_threads.h"
+#include "testing/hostile_logs.h"
+#include "testing/item_cases.h"
 #include "testing/memory_files.h"
 #include "testing/memory_screen.h"
+#include "testing/reference_scan.h"
+#include "testing/test_logs.h"
 
 namespace actrep {
 namespace {
@@ -51,7 +60,10 @@ int run_on_screen(MemoryFiles& host, MemoryScreen& screen) {
   });
 }
 
-// The counts that a report shows, read back from its count lines.
+// The counts that a report shows, read back from its count lines through the layout's own
+// table: a report whose counters were exchanged in report_lines would read back as right here.
+// WriteReport.MatchesTheGoldenReport (report_layout_test.cc) is the guard of the layout: each
+// count there is a different number, compared with a report written out by hand.
 EventCounts counts_shown(const std::string& report) {
   EventCounts counts;
   std::size_t start = 0;
@@ -842,6 +854,69 @@ TEST(ProgramRun, WhatTheScreenShowsAfterAFailure) {
     EXPECT_EQ(screen.cursor().column, 0)
         << "call " << c.call << ", " << c.size.columns << "x" << c.size.rows;
   }
+}
+
+// Whole runs on the item table's logs and on random logs of the bytes that matter write the
+// plain reference scan's report, at every block size, with either scan.
+TEST(ProgramRun, CountsAsTheReferenceOnTheItemCasesAndRandomLogs) {
+  std::vector<std::string> logs;
+  for (const SplitCase& c : split_cases()) logs.push_back(c.log);
+  static constexpr std::string_view kPieces[] = {
+      "Zmodem",     "READY",    "--------------",
+      "downloaded", "New user", "message left",
+      "Comment",    "Xmodem",   "Zmod",
+      ",",          "\r",       "\n",
+      "\r\n",       "\"",       " ",
+      "\t",         "x",        std::string_view("\0", 1),
+      "\xff",       "\x80"};
+  std::mt19937 random(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string log = test_logs::log_of_pieces(random, kPieces, random() % 1500, 16, 300);
+    if (round % 10 == 0) log.insert(random() % (log.size() + 1), "\x1A");
+    logs.push_back(log);
+  }
+  for (const std::string& log : logs) {
+    for (std::size_t block : {1, 2, 3, 16, 255, 256, 65536}) {
+      for (ScanKind scan : {ScanKind::in_stretches, ScanKind::by_items}) {
+        EXPECT_EQ(reference::check_whole_run(log, block, scan), "") << "log ‹" << show(log) << "›";
+      }
+    }
+    for (const std::size_t threads : {2, 3, 8}) {
+      for (const std::uint64_t part_size : {1, 30, 400}) {
+        for (ScanKind scan : {ScanKind::in_stretches, ScanKind::by_items}) {
+          EXPECT_EQ(reference::check_whole_run(log, 16, scan, threads, part_size), "")
+              << "log ‹" << show(log) << "›";
+        }
+      }
+    }
+  }
+}
+
+const HostileLog& hostile_log(std::string_view name) {
+  for (const HostileLog& log : hostile_logs) {
+    if (log.name == name) return log;
+  }
+  throw std::invalid_argument(std::string(name));
+}
+
+// Each hostile log, at a megabyte and, as one line without a line end, at ten: the run reads
+// it to its end and counts what the reference counts.
+TEST(ProgramRun, CountsHostileLogsAsTheReference) {
+  for (const HostileLog& hostile : hostile_logs) {
+    const std::string log = hostile.make(1 << 20);
+    ASSERT_EQ(log.size(), std::size_t{1} << 20) << hostile.name;
+    for (std::size_t block : {std::size_t{61}, ChannelTable::kDefaultBlockSize}) {
+      EXPECT_EQ(reference::check_whole_run(log, block), "") << hostile.name;
+    }
+    // On several threads, in parts of odd sizes.
+    for (const std::size_t threads : {2, 4, 16}) {
+      EXPECT_EQ(reference::check_whole_run(log, 4096, ScanKind::in_stretches, threads, 65'537), "")
+          << hostile.name;
+    }
+  }
+  const std::string long_line = hostile_log("long-line").make(10 << 20);
+  ASSERT_EQ(long_line.find_first_of(",\r\n"), std::string::npos);
+  EXPECT_EQ(reference::check_whole_run(long_line, ChannelTable::kDefaultBlockSize), "");
 }
 
 }  // namespace

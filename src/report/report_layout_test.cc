@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
 #include "testing/memory_files.h"
+#include "testing/test_data.h"
 
 namespace actrep {
 namespace {
@@ -21,11 +19,9 @@ std::string written_report(const EventCounts& counts) {
   return host.file(kName).value();
 }
 
-std::string golden(const char* name) {
-  std::ifstream in(std::string(ACTREP_TESTDATA) + "/" + name, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
+// The guard of the layout: every count differs from the others, so that two counters exchanged
+// in report_lines, or a line moved, differ from the report written out by hand. The run's own
+// tests (program_run_test.cc) read counts back through report_lines and cannot see that.
 TEST(WriteReport, MatchesTheGoldenReport) {
   EventCounts counts;
   counts.calls = 7;
@@ -42,7 +38,7 @@ TEST(WriteReport, MatchesTheGoldenReport) {
   counts.statistics_reads = 0;
   counts.carrier_drops = 10;
   counts.time_exceeded = 100;
-  const std::string expected = golden("report_golden.bbs");
+  const std::string expected = test_data("report_golden.bbs");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(written_report(counts), expected);
 }

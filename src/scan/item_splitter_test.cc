@@ -156,59 +156,45 @@ TEST(ItemSplitter, TakesEveryItemBeforeTheOneTheStretchCuts) {
   }
 }
 
-// Long items, runs of spaces and quoted items cut anywhere: the caps fall in every place of a
-// window and of a stretch.
-TEST(ItemSplitter, AgreesWithReadItemOnLongItems) {
+// Logs of three kinds, each checked whole and cut anywhere, at every level: long items, runs
+// of spaces and quoted items, so that the caps fall in every place of a window and of a stretch;
+// logs thick with quotation marks (several quoted items a window, quoted items over windows
+// and line ends, spaces and tabs after closing marks up to a window's end, marks in mid-item);
+// random logs dense with keywords.
+TEST(ItemSplitter, AgreesWithReadItemOnGeneratedLogs) {
+  static constexpr std::string_view kLongItems[] = {
+      "x", std::string_view("\0", 1), " ", "  ", "\"", ",", "\r\n", "\r", "-", "\t", "q", "Zmodem"};
+  static constexpr std::string_view kQuotedItems[] = {"\"", "\"",   "\"\"", " ",     "\t",
+                                                      ",",  "\r\n", "ab",   "Zmodem"};
+  struct Kind {
+    const char* name;
+    int rounds;
+    std::string (*make)(std::mt19937& random);
+  };
+  const Kind kinds[] = {
+      {"long items", 300,
+       [](std::mt19937& random) {
+         return test_logs::log_of_pieces(random, kLongItems, 200 + random() % 3000, 4, 400);
+       }},
+      {"quoted items", 400,
+       [](std::mt19937& random) {
+         return test_logs::log_of_pieces(random, kQuotedItems, 1 + random() % 700, 8, 70);
+       }},
+      {"random", 600,
+       [](std::mt19937& random) { return test_logs::random_log(random, random() % 1500); }},
+  };
   std::mt19937 random(5);
-  const std::string_view pieces[] = {"x", "\0", " ", "  ", "\"", ",", "\r\n", "-", "\t", "Zmodem"};
-  for (int round = 0; round < 300; ++round) {
-    std::string log;
-    const std::size_t length = 200 + random() % 3000;
-    while (log.size() < length) {
-      const std::string_view piece = pieces[random() % std::size(pieces)];
-      const std::size_t copies = random() % 4 == 0 ? 1 + random() % 400 : 1;
-      for (std::size_t k = 0; k < copies; ++k) log += piece;
-      if (random() % 3 == 0) log.append(random() % 300, piece[0] == '"' ? 'q' : piece[0]);
-    }
-    const std::size_t size = round % 2 == 0 ? log.size() : random() % (log.size() + 1);
-    for (SimdLevel level : available_simd_levels()) {
-      check_split(level, log, size);
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
-}
-
-// Logs thick with quotation marks: several quoted items a window, quoted items over windows and
-// line ends, spaces and tabs after closing marks up to a window's end, marks in mid-item.
-TEST(ItemSplitter, AgreesWithReadItemOnQuotedItems) {
-  std::mt19937 random(11);
-  const std::string_view pieces[] = {"\"", "\"", "\"\"", " ", "\t", ",", "\r\n", "ab", "Zmodem"};
-  for (int round = 0; round < 400; ++round) {
-    std::string log;
-    const std::size_t length = 1 + random() % 700;
-    while (log.size() < length) {
-      const std::string_view piece = pieces[random() % std::size(pieces)];
-      const std::size_t copies = random() % 8 == 0 ? 1 + random() % 70 : 1;
-      for (std::size_t k = 0; k < copies; ++k) log += piece;
-    }
-    const std::size_t size = round % 2 == 0 ? log.size() : random() % (log.size() + 1);
-    for (SimdLevel level : available_simd_levels()) {
-      check_split(level, log, size);
-      if (::testing::Test::HasFailure()) return;
-    }
-  }
-}
-
-TEST(ItemSplitter, AgreesWithReadItemOnRandomLogs) {
-  std::mt19937 random(3);
-  for (int round = 0; round < 600; ++round) {
-    const std::string log = test_logs::random_log(random, random() % 1500);
-    // A stretch is data up to a Ctrl-Z at most, cut anywhere.
-    const std::size_t data_end = std::min(log.find('\x1A'), log.size());
-    const std::size_t size = round % 2 == 0 ? data_end : random() % (data_end + 1);
-    for (SimdLevel level : available_simd_levels()) {
-      check_split(level, log, size);
-      if (::testing::Test::HasFailure()) return;
+  for (const Kind& kind : kinds) {
+    for (int round = 0; round < kind.rounds; ++round) {
+      const std::string log = kind.make(random);
+      // A stretch is data up to a Ctrl-Z at most, cut anywhere.
+      const std::size_t data_end = std::min(log.find('\x1A'), log.size());
+      const std::size_t size = round % 2 == 0 ? data_end : random() % (data_end + 1);
+      for (SimdLevel level : available_simd_levels()) {
+        SCOPED_TRACE(kind.name);
+        check_split(level, log, size);
+        if (HasFailure()) return;
+      }
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scan/stretch_pass.h"
+#include "testing/scan_paths.h"
 #include "testing/test_logs.h"
 
 namespace actrep {
@@ -33,21 +34,10 @@ std::size_t rule_of(std::string_view keyword) {
 Hits found(SimdLevel level, const std::string& text, std::size_t size) {
   std::string bytes = text;
   bytes.append(kMatcherReadsPast, 'Z');
-  std::vector<std::uint32_t> candidates(keyword_hit_room(size));
-  const std::size_t windows = size / 64 + 1;
-  std::vector<std::uint64_t> masks(3 * windows);
-  std::vector<std::uint64_t> masks_alone(3 * windows);
-  auto classes_in = [windows](std::vector<std::uint64_t>& m) {
-    return ItemClassMasks{m.data(), m.data() + windows, m.data() + 2 * windows};
-  };
-  const std::size_t count =
-      find_candidates_and_classes(level, bytes.data(), size, candidates.data(), classes_in(masks));
-  std::vector<std::uint32_t> alone(keyword_hit_room(size));
-  EXPECT_EQ(find_keyword_candidates(level, bytes.data(), size, alone.data()), count);
-  alone.resize(count);
-  EXPECT_EQ(alone, std::vector<std::uint32_t>(candidates.begin(), candidates.begin() + count));
-  classify_stretch(level, bytes.data(), size, classes_in(masks_alone));
-  EXPECT_EQ(masks_alone, masks);
+  const reference::PassOutputs pass = reference::agreeing_pass_outputs(level, bytes.data(), size);
+  EXPECT_EQ(pass.difference, "");
+  const std::vector<std::uint32_t>& candidates = pass.candidates;
+  const std::size_t count = candidates.size();
   Hits result;
   for (std::size_t i = 0; i < count; ++i) {
     if (i > 0) {

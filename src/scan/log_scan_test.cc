@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scan/item_splitter.h"
+#include "testing/event_counts_text.h"
 #include "testing/test_logs.h"
 
 namespace actrep {
@@ -24,15 +25,9 @@ struct Outcome {
 };
 
 std::ostream& operator<<(std::ostream& out, const Outcome& o) {
-  const EventCounts& c = o.counts;
-  out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new " << c.new_users
-      << ", msg " << c.messages_left << ", z " << c.zmodem_transfers << ", news "
-      << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop " << c.carrier_drops
-      << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers << ", stat "
-      << c.statistics_reads << ", up " << c.files_uploaded << ", comm " << c.comments_left << ", x "
-      << c.xmodem_transfers << "; " << o.reads << " reads";
-  if (o.error) out << "; error " << o.error->number << " at " << o.error->location;
-  return out << "}";
+  out << o.counts << ", " << o.reads << " reads";
+  if (o.error) out << ", error " << o.error->number << " at " << o.error->location;
+  return out;
 }
 
 // Scans `log` from the opening of its reader to the end, fast at `level` or, without one, item
@@ -63,6 +58,19 @@ Outcome scan(const std::string& log, std::size_t block_size, std::optional<SimdL
 }
 
 constexpr std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 255, 256, 4096, 65536};
+
+// The fast scan at every level counts `log` in blocks of `block` as the item-by-item loop
+// does, from the calls count `calls`: the same counts, reads and error.
+void expect_every_level_as_the_loop(const std::string& log, std::size_t block, std::uint64_t calls,
+                                    const std::string& where) {
+  EventCounts start;
+  start.calls = calls;
+  const Outcome expected = scan(log, block, std::nullopt, start);
+  for (SimdLevel level : available_simd_levels()) {
+    EXPECT_EQ(scan(log, block, level, start), expected)
+        << where << ", " << simd_level_name(level) << ", block " << block << ", calls " << calls;
+  }
+}
 
 TEST(LogScan, CountsAsTheItemByItemLoop) {
   const std::string h14(14, '-');
@@ -96,15 +104,8 @@ TEST(LogScan, CountsAsTheItemByItemLoop) {
   };
   for (const std::string& log : logs) {
     for (std::uint64_t calls : {0, 1, 2, 5}) {
-      EventCounts start;
-      start.calls = calls;
       for (std::size_t block : kBlockSizes) {
-        const Outcome expected = scan(log, block, std::nullopt, start);
-        for (SimdLevel level : available_simd_levels()) {
-          EXPECT_EQ(scan(log, block, level, start), expected)
-              << simd_level_name(level) << ", block " << block << ", calls " << calls << ", log ‹"
-              << show(log) << "›";
-        }
+        expect_every_level_as_the_loop(log, block, calls, "log ‹" + show(log) + "›");
       }
     }
   }
@@ -114,14 +115,10 @@ TEST(LogScan, AgreesWithTheItemByItemLoopOnRandomLogs) {
   std::mt19937 random(17);
   for (int round = 0; round < 300; ++round) {
     const std::string log = test_logs::random_log(random, random() % 2000, round % 4 == 0);
-    EventCounts start;
-    start.calls = random() % 3;
-    const std::size_t block = kBlockSizes[random() % std::size(kBlockSizes)];
-    const Outcome expected = scan(log, block, std::nullopt, start);
-    for (SimdLevel level : available_simd_levels()) {
-      ASSERT_EQ(scan(log, block, level, start), expected)
-          << simd_level_name(level) << ", block " << block << ", log ‹" << show(log) << "›";
-    }
+    const std::uint64_t calls = random() % 3;
+    expect_every_level_as_the_loop(log, kBlockSizes[random() % std::size(kBlockSizes)], calls,
+                                   "log ‹" + show(log) + "›");
+    if (HasFailure()) return;
   }
 }
 
@@ -131,10 +128,7 @@ TEST(LogScan, AgreesOverManyStretches) {
   const std::string log = test_logs::random_log(random, 300 * 1024);
   for (std::size_t block : {std::size_t{7919}, ItemSplitter::kMaxStretch, std::size_t{65536},
                             std::size_t{256 * 1024}}) {
-    const Outcome expected = scan(log, block, std::nullopt);
-    for (SimdLevel level : available_simd_levels()) {
-      EXPECT_EQ(scan(log, block, level), expected) << simd_level_name(level) << ", block " << block;
-    }
+    expect_every_level_as_the_loop(log, block, 0, "a random log of 300 KiB");
   }
 }
 
@@ -165,15 +159,10 @@ TEST(LogScan, AgreesWithTheItemByItemLoopOnLongLines) {
       std::string log(random() % 300, round % 2 == 0 ? 'x' : ' ');
       while (log.size() < 12'000) log += kind.unit;
       for (std::uint64_t calls : {0, 3}) {
-        EventCounts start;
-        start.calls = calls;
         for (std::size_t block : {std::size_t{61}, std::size_t{4096}, std::size_t{65536}}) {
-          const Outcome expected = scan(log, block, std::nullopt, start);
-          for (SimdLevel level : available_simd_levels()) {
-            ASSERT_EQ(scan(log, block, level, start), expected)
-                << kind.name << ", shift " << round << ", " << simd_level_name(level) << ", block "
-                << block << ", calls " << calls;
-          }
+          expect_every_level_as_the_loop(
+              log, block, calls, std::string(kind.name) + ", shift " + std::to_string(round));
+          if (HasFailure()) return;
         }
       }
     }
@@ -184,28 +173,21 @@ TEST(LogScan, AgreesWithTheItemByItemLoopOnLongLines) {
 // and is not credited, however many candidates come before it in the item (the tally passes
 // those a group at a time) and whether a false candidate lies within it ("me" in "Comment").
 TEST(LogScan, AKeywordAcrossTheCapIsNotCreditedAfterAnyNumberOfCandidates) {
-  constexpr std::size_t kCap = ItemReader::kMaxItem;
   const std::string after =
       " Xmodem Ymodem Bulletin Zmodem Comment Statistics READY downloaded "
       "Newsletter DROPPING\r\n";
   for (const KeywordRule& rule : keyword_rules) {
     const std::string keyword(rule.keyword);
     for (std::size_t before = 0; before < 16; ++before) {
-      std::string candidates;
-      for (std::size_t k = 0; k < before; ++k) candidates += k % 2 == 0 ? "Zmodem " : "Bu ";
       for (std::size_t inside = 1; inside < keyword.size(); ++inside) {
-        // The keyword's first `inside` bytes end the item; the rest begin the next one.
-        const std::string line = "Call\r\n";
-        std::string log = line + candidates;
-        log.resize(line.size() + kCap - inside, 'x');
-        log += keyword + after;
+        const std::string log =
+            test_logs::keyword_across_the_cap(keyword, before, inside, after).value();
         for (const std::size_t block : {std::size_t{4096}, std::size_t{65536}}) {
-          const Outcome expected = scan(log, block, std::nullopt);
-          for (SimdLevel level : available_simd_levels()) {
-            ASSERT_EQ(scan(log, block, level), expected)
-                << "\"" << keyword << "\" with " << inside << " bytes before the cap after "
-                << before << " candidates, " << simd_level_name(level) << ", block " << block;
-          }
+          expect_every_level_as_the_loop(log, block, 0,
+                                         "\"" + keyword + "\" with " + std::to_string(inside) +
+                                             " bytes before the cap after " +
+                                             std::to_string(before) + " candidates");
+          if (HasFailure()) return;
         }
       }
     }

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "scan/log_scan.h"
+#include "support/text_channel.h"
 #include "testing/allocation_faults.h"
+#include "testing/event_counts_text.h"
 #include "testing/fake_threads.h"
 #include "testing/hostile_logs.h"
 #include "testing/item_cases.h"
@@ -26,15 +28,6 @@ using test_logs::show;
 constexpr char kLog[] = "\\LOG";
 constexpr Location kAt = 220;
 constexpr std::size_t kThreadCounts[] = {1, 2, 3, 4, 8, 16};
-
-std::ostream& operator<<(std::ostream& out, const EventCounts& c) {
-  return out << "{calls " << c.calls << ", down " << c.files_downloaded << ", new " << c.new_users
-             << ", msg " << c.messages_left << ", z " << c.zmodem_transfers << ", news "
-             << c.newsletter_reads << ", exc " << c.time_exceeded << ", drop " << c.carrier_drops
-             << ", bull " << c.bulletins_read << ", y " << c.ymodem_transfers << ", stat "
-             << c.statistics_reads << ", up " << c.files_uploaded << ", comm " << c.comments_left
-             << ", x " << c.xmodem_transfers << "}";
-}
 
 struct Outcome {
   EventCounts counts;
@@ -76,12 +69,7 @@ Outcome scan(const std::string& log, const ScanSettings& settings) {
   return scan(host, settings);
 }
 
-std::string settings_text(const ScanSettings& s) {
-  return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
-         ", blocks of " + std::to_string(s.block_size) + ", " +
-         std::string(simd_level_name(s.level)) +
-         (s.kind == ScanKind::by_items ? ", item by item" : "");
-}
+using reference::settings_text;
 
 // Checks the scan in parts against the plain reference at every thread count and the given
 // part and block sizes.
@@ -399,10 +387,128 @@ TEST(ScanInParts, NoMoreThreadsStartThanThereAreParts) {
   }
 }
 
+// A part for each of eight a thread, rounded up, and none below 1 MiB.
 TEST(ScanInParts, PartSizeGrowsWithTheLog) {
-  EXPECT_EQ(default_part_size(0, 4), kMinPartSize);
-  EXPECT_EQ(default_part_size(std::uint64_t{1} << 30, 16), (std::uint64_t{1} << 30) / 128);
-  EXPECT_EQ(default_part_size(std::uint64_t{1} << 30, 1), (std::uint64_t{1} << 30) / 8);
+  struct Case {
+    std::uint64_t size;
+    std::size_t threads;
+    std::uint64_t part_size;
+  };
+  const Case cases[] = {
+      {0, 4, 1'048'576},
+      {20'000'000, 4, 1'048'576},       // 625'000 a part would be below the least
+      {1'073'741'824, 16, 8'388'608},   // 128 parts
+      {1'073'741'825, 16, 8'388'609},   // rounded up: still 128 parts, not 129
+      {1'073'741'824, 1, 134'217'728},  // 8 parts
+      {1'073'741'824, 0, 134'217'728},  // no thread count: as one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(default_part_size(c.size, c.threads), c.part_size)
+        << c.size << " bytes, " << c.threads << " threads";
+  }
+}
+
+// When every thread runs short of memory, the calling one too, and the calling thread then gets
+// it back for the joining, the parts that no thread took are scanned there: no count is lost.
+TEST(ScanInParts, PartsThatNoThreadTookAreCountedWhenMemoryComesBack) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
+  std::mt19937 random(83);
+  const std::string log = test_logs::random_log(random, 30'000);
+  const EventCounts expected = reference::counts(log);
+  MemoryFiles host;
+  host.add_file(kLog, log);
+  HostHandle handle = -1;
+  ASSERT_TRUE(host.open_existing(kLog, &handle).ok());
+  std::size_t recovered = 0;  // runs in which the calling thread left a part and scanned it after
+  for (std::size_t failing = 0;; ++failing) {
+    // The started threads get no memory at all; of the calling thread's allocations, the one
+    // counted `failing` fails, and no other.
+    FakeThreads starved(SIZE_MAX, 0);
+    EventCounts counts;
+    bool threw = false;
+    allocation_faults::arm(failing, true);
+    try {
+      scan_in_parts(host, handle, log.size(), counts, kAt,
+                    {.threads = 8, .part_size = 300, .block_size = 64, .host_threads = &starved});
+    } catch (const std::bad_alloc&) {
+      threw = true;  // before the threads started: the run scans on one thread
+    }
+    const std::size_t made = allocation_faults::disarm();
+    if (failing >= made) break;
+    if (threw) {
+      EXPECT_EQ(counts, EventCounts{}) << "allocation " << failing << " failing";
+    } else {
+      EXPECT_EQ(counts, expected) << "allocation " << failing << " failing";
+      ++recovered;
+    }
+  }
+  EXPECT_GT(recovered, 0u);
+  host.close(handle);
+}
+
+// A log is scanned in parts from the threshold's size on (4 MiB unless set), on one thread
+// below it.
+TEST(ScanInParts, LogsFromTheThresholdsSizeOnAreScannedInParts) {
+  struct Case {
+    std::uint64_t threshold;
+    std::size_t size;
+    bool in_parts;
+  };
+  const Case cases[] = {
+      {4096, 4095, false},
+      {4096, 4096, true},
+      {4096, 4097, true},
+      {kMinSizeForThreads, 4'194'303, false},
+      {kMinSizeForThreads, 4'194'304, true},
+  };
+  std::mt19937 random(97);
+  const std::string longest = test_logs::random_log(random, 4'194'304);
+  for (const Case& c : cases) {
+    const std::string log = longest.substr(0, c.size);
+    MemoryFiles host;
+    host.add_file(kLog, log);
+    ChannelTable channels(host, 4096);
+    channels.open_for_reading(1, kLog, kAt);
+    FakeThreads threads;
+    EventCounts counts;
+    scan_whole_log(channels, 1, counts, kAt,
+                   {.threads = 4,
+                    .min_size_for_threads = c.threshold,
+                    .part_size = 1024,
+                    .host_threads = &threads});
+    const auto& calls = host.calls();
+    const bool positioned = std::any_of(calls.begin(), calls.end(), [](const auto& call) {
+      return call.call == MemoryFiles::Call::read_at;
+    });
+    EXPECT_EQ(positioned, c.in_parts) << c.size << " bytes, threshold " << c.threshold;
+    EXPECT_EQ(counts, reference::counts(log)) << c.size << " bytes, threshold " << c.threshold;
+    channels.close_all_channels();
+  }
+}
+
+// A thread searches no part that its last part has read through already: on one thread the
+// log is read about once, though its line ends lie parts apart, whatever the blocks.
+TEST(ScanInParts, NoPartIsSearchedAgainByTheThreadThatReadIt) {
+  std::string log;
+  while (log.size() < 4'000'000) {
+    log += std::string(900'000, 'x') + "\r\nZmodem";
+  }
+  for (const std::size_t block : {std::size_t{64}, std::size_t{4096}}) {
+    const ScanSettings settings{.threads = 1, .part_size = 262'144, .block_size = block};
+    MemoryFiles host;
+    host.add_file(kLog, log);
+    ASSERT_EQ(scan(host, settings), (Outcome{reference::counts(log), std::nullopt}));
+    std::uint64_t read = 0;
+    for (const MemoryFiles::CallRecord& call : host.calls()) {
+      if (call.call == MemoryFiles::Call::read_at)
+        read += std::min<std::uint64_t>(
+            call.size, log.size() - std::min<std::uint64_t>(call.offset, log.size()));
+    }
+    EXPECT_LE(read, log.size() + log.size() / 4)
+        << read << " bytes read of " << log.size() << ", blocks of " << block;
+  }
 }
 
 }  // namespace

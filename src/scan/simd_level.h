@@ -8,6 +8,7 @@
 #ifndef ACTREP_SCAN_SIMD_LEVEL_H_
 #define ACTREP_SCAN_SIMD_LEVEL_H_
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +40,28 @@ SimdLevel best_simd_level();
 std::vector<SimdLevel> available_simd_levels();
 
 std::string_view simd_level_name(SimdLevel level);
+
+// What an x86-64 processor answers to the questions that the choice of its level asks: CPUID's
+// registers for a leaf (subleaf 0), and XGETBV's register-state mask of control register 0,
+// which the operating system sets. XGETBV is an illegal instruction on a processor whose CPUID
+// does not tell OSXSAVE: the choice asks it only where CPUID does.
+class X86Processor {
+ public:
+  struct Registers {
+    std::uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+  };
+  virtual Registers cpuid(std::uint32_t leaf) = 0;
+  virtual std::uint64_t xgetbv() = 0;
+
+ protected:
+  ~X86Processor() = default;
+};
+
+// The level of an x86-64 processor from its answers: AVX2 where it has AVX, AVX2 and the bit
+// instructions that the AVX2 code uses (BMI1, BMI2, LZCNT, POPCNT), and the operating system
+// keeps the wider registers across a switch of threads (it saves both SSE's and AVX's state);
+// SSE2 otherwise.
+SimdLevel x86_64_simd_level(X86Processor& processor);
 
 }  // namespace actrep
 

@@ -83,7 +83,7 @@ class Tally {
     for (std::size_t rule = 0; rule < kNoKeyword; ++rule) {
       if ((rules >> rule & 1) == 0 || (fired_ >> rule & 1) != 0) continue;
       fired_ |= 1u << rule;
-      ++added_[rule];
+      ++added_[0][rule];
       if (rule <= kReadyRule) calls_log_[logged++] = key << 1 | (rule == kReadyRule);
     }
     settle_calls(logged);
@@ -92,8 +92,10 @@ class Tally {
   void finish() {
     apply_calls();
     for (std::size_t rule = kReadyRule + 1; rule < kNoKeyword; ++rule) {
-      counts_.*keyword_rules[rule].counter += added_[rule];
-      added_[rule] = 0;
+      for (auto& lane : added_) {
+        counts_.*keyword_rules[rule].counter += lane[rule];
+        lane[rule] = 0;
+      }
     }
   }
 
@@ -107,9 +109,9 @@ class Tally {
     unsigned fired = fired_;
     std::uint64_t* const log = calls_log_.get();
     std::uint64_t* logged = log;
-    for (const std::uint32_t* candidate = candidates; candidate != candidates + count;
-         ++candidate) {
-      const std::size_t position = *candidate;
+    // One candidate, its additions summed in `added`.
+    auto credit_one = [&](std::uint64_t * added, std::size_t position)
+        __attribute__((always_inline)) {
       // No keyword that begins before the frontier crosses it: no test of its length.
       const std::size_t rule = keyword_at(stretch, position);
       const std::uint64_t key = splitter.key_at(position);
@@ -117,11 +119,22 @@ class Tally {
       item = key;
       const bool fresh = (fired >> rule & 1) == 0;
       fired |= 1u << rule;
-      added_[rule] += fresh;
+      added[rule] += fresh;
       // key << 1 | (rule == kReadyRule), for the two rules on calls, 0 and 1.
       *logged = key << 1 | rule;
       logged += (rule <= kReadyRule) & fresh;  // once an item and rule
+    };
+    // Where one keyword follows another closely, as in a log dense with one keyword, the
+    // additions to one counter in memory would wait on each other: the candidates take
+    // turns among kLanes sums.
+    const std::uint32_t* candidate = candidates;
+    const std::uint32_t* const end = candidates + count;
+    for (; end - candidate >= std::ptrdiff_t{kLanes}; candidate += kLanes) {
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        credit_one(added_[lane].data(), candidate[lane]);
+      }
     }
+    for (; candidate != end; ++candidate) credit_one(added_[0].data(), *candidate);
     item_ = item;
     fired_ = fired;
     settle_calls(static_cast<std::size_t>(logged - log));
@@ -153,8 +166,9 @@ class Tally {
   std::span<std::uint64_t> followed_calls_;
   std::uint64_t item_ = kNoKey;  // the key of the item credited last
   unsigned fired_ = 0;           // the rules it has fired, kNoKeyword's bit among them
-  // How often each rule fired (kNoKeyword's count is not used).
-  std::array<std::uint64_t, kNoKeyword + 1> added_{};
+  // How often each rule fired, in kLanes sums (kNoKeyword's count is not used).
+  static constexpr std::size_t kLanes = 4;
+  std::array<std::array<std::uint64_t, kNoKeyword + 1>, kLanes> added_{};
   // key << 1 | (rule == kReadyRule). Left uninitialized, as the candidates are: only the
   // entries a stretch writes are ever read, and untouched pages cost no memory.
   std::unique_ptr<std::uint64_t[]> calls_log_;

@@ -22,9 +22,84 @@ void Console::follow_display_size() {
   state_.cursor.column = std::min(state_.cursor.column, state_.columns);
 }
 
+namespace {
+
+// How many bytes the unit of escaped text at the start of `text` takes: an escape as
+// support/printable_text writes it ("\x1b", "\033", "\n" ...), a UTF-8 sequence, or one byte. A
+// backslash of a path before such letters reads as an escape too: a unit that is not cut, at
+// worst, where it could have been.
+std::size_t escaped_unit(std::string_view text) {
+  if (text.size() >= 4 && (text.starts_with("\\x") || text.starts_with("\\033"))) return 4;
+  if (text.size() >= 2 && text[0] == '\\' &&
+      std::string_view("abtnvfr").find(text[1]) != std::string_view::npos) {
+    return 2;
+  }
+  if (static_cast<unsigned char>(text[0]) >= 0x80) {
+    return std::max<std::size_t>(1, utf8_sequence(text));
+  }
+  return 1;
+}
+
+// How many cells a unit of escaped_unit takes: a character one, an escape one for each byte.
+std::size_t escaped_unit_width(std::string_view unit) {
+  return unit.size() > 1 && unit[0] == '\\' ? unit.size() : 1;
+}
+
+// Calls write(std::string_view) with `line` (no line end) in rows of at most `width` cells, a
+// line end after each but the last.
+template <typename Write>
+void write_plain_rows(std::string_view line, std::size_t width, Write write) {
+  while (true) {
+    std::size_t cells = 0;
+    std::size_t end = 0;   // bytes that fit the row
+    std::size_t cut = 0;   // where the row may end, 0: nowhere yet
+    std::size_t next = 0;  // where the next row starts then
+    while (end < line.size()) {
+      if (line[end] == ' ' && end > 0) {
+        cut = end;
+        next = end + 1;
+      }
+      const std::string_view unit = line.substr(end, escaped_unit(line.substr(end)));
+      const std::size_t unit_cells = escaped_unit_width(unit);
+      // A unit wider than a whole row still goes on one, alone.
+      if (cells + unit_cells > width && end > 0) break;
+      cells += unit_cells;
+      end += unit.size();
+      if (unit == "/" || unit == "\\") {
+        cut = end;
+        next = end;
+      }
+    }
+    if (end == line.size()) {
+      write(line);
+      return;
+    }
+    if (cut == 0) cut = next = end;  // a word longer than the row
+    write(line.substr(0, cut));
+    write("\n");
+    line.remove_prefix(next);
+  }
+}
+
+}  // namespace
+
 bool Console::write_plain_lines(std::string_view lines) {
   if (display_ == nullptr || page_display_ != nullptr || !display_->can_draw()) return false;
-  display_->write_plain_lines(lines);
+  // A terminal taken as dumb may wrap as soon as a row's last column is written (it lacks the
+  // VT's deferred wrap), and a line end after that would leave a blank row: rows stop one
+  // column short of its width.
+  const int width = display_->plain_line_width() - 1;
+  if (width < 1) {
+    display_->write_plain_lines(lines);
+    return true;
+  }
+  const auto write = [&](std::string_view bytes) { display_->write_plain_lines(bytes); };
+  while (!lines.empty()) {
+    const std::size_t end = std::min(lines.find('\n'), lines.size());
+    write_plain_rows(lines.substr(0, end), static_cast<std::size_t>(width), write);
+    if (end < lines.size()) write("\n");
+    lines.remove_prefix(std::min(end + 1, lines.size()));
+  }
   return true;
 }
 
@@ -52,7 +127,8 @@ void Console::end_change(bool shown) {
   PageImage image;
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kMaxColumns; ++column) {
-      image.characters[row][column] = page_[row][column].character;
+      const Cell& cell = page_[row][column];
+      image.characters[row][column] = {cell.character, cell.rest[0], cell.rest[1], cell.rest[2]};
     }
   }
   image.columns = state_.columns;

@@ -77,8 +77,11 @@ class Console {
   bool has_display() const { return display_ != nullptr; }
   // Whether the last change of the page was shown on the display.
   bool last_change_shown() const { return last_change_shown_; }
-  // Writes `lines` as plain text on a display that takes no page, and tells whether they
-  // reached it (false also with no display, or one that takes a page).
+  // Writes `lines` (each with its line end, text from outside already escaped) as plain text on
+  // a display that takes no page, and tells whether they reached it (false also with no
+  // display, or one that takes a page). Where the display says its width, a line longer than a
+  // row breaks as host text does on the page: after a space (left out) or a path's separator,
+  // and within a word longer than a row between characters, never inside an escape.
   bool write_plain_lines(std::string_view lines);
   // Whether what is written on standard error appears on the display.
   bool display_shows_error_output() const {

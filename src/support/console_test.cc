@@ -217,15 +217,19 @@ TEST(Console, SnowCheckChangesNothingShown) {
 
 // While the display is not the run's (a terminal whose foreground is another job), changes are
 // kept on the page and left off the display; the first change that finds it the run's again
-// draws the whole page anew first, so that the display shows the page and nothing else.
+// draws the whole page anew first, so that the display shows the page and nothing else, each
+// cell as it was shown (a UTF-8 character whole, on a display that shows UTF-8).
 TEST(Console, ADisplayThatMissedChangesGetsThePageAnewWhole) {
   MemoryScreen screen({80, 25}, ScreenPosition{5, 0}, {"", "", "", "", "", "$ shell text"});
+  screen.set_utf8(true);
   Console console(&screen, Switch::unset);
   console.clear_screen();
   console.write_screen_chars("first");
   screen.set_own(false);
   console.end_screen_line();
-  console.write_screen_chars("second");
+  console.write_screen_chars(
+      "s\xc3\xa9"
+      "cond");
   EXPECT_FALSE(console.last_change_shown());
   EXPECT_EQ(screen.line(0), "first");
   EXPECT_EQ(screen.line(1), "");
@@ -235,12 +239,17 @@ TEST(Console, ADisplayThatMissedChangesGetsThePageAnewWhole) {
   console.write_screen_chars("!");
   EXPECT_TRUE(console.last_change_shown());
   EXPECT_EQ(screen.line(0), "first");
-  EXPECT_EQ(screen.line(1), "second!");
+  EXPECT_EQ(screen.line(1),
+            "s\xc3\xa9"
+            "cond!");
   EXPECT_EQ(screen.line(3), "");
   EXPECT_EQ(screen.cursor().row, 1);
   EXPECT_EQ(screen.cursor().column, 7);
   // The page as it stands goes to the display to keep after every change, shown or not.
-  EXPECT_EQ(std::string_view(screen.kept_page().characters[1].data(), 7), "second!");
+  const auto& kept_row = screen.kept_page().characters[1];
+  EXPECT_EQ(character_bytes(kept_row[0]), "s");
+  EXPECT_EQ(character_bytes(kept_row[1]), "\xc3\xa9");
+  EXPECT_EQ(character_bytes(kept_row[6]), "!");
   EXPECT_EQ(screen.kept_page().cursor.column, 7);
 }
 
@@ -253,6 +262,36 @@ TEST(Console, NothingIsDrawnAnewBeforeTheFirstClear) {
   screen.set_own(true);
   console.write_screen_chars("x");
   EXPECT_EQ(screen.line(1), "$ shell textx");
+}
+
+// On a display that takes no page and says its width, plain lines break as host text does on
+// the page, one column short of that width: after a space (left out) or a path's separator,
+// a word longer than a row between characters, an escape or a UTF-8 character never cut. A
+// display that says no width wraps the lines itself.
+TEST(Console, PlainLinesBreakBetweenWordsAtTheDisplaysWidth) {
+  const struct {
+    int width;
+    const char* lines;
+    const char* shown;
+  } cases[] = {
+      {0, "Error 53  at pgm-ctr: 167 \nno such file or directory\n",
+       "Error 53  at pgm-ctr: 167 \nno such file or directory\n"},
+      {11, "no such file or directory\n", "no such\nfile or\ndirectory\n"},
+      {11, "short\nlines\n", "short\nlines\n"},
+      {12, "(/home/jos\xc3\xa9/WC30/DISP): x\n", "(/home/\njos\xc3\xa9/WC30/\nDISP): x\n"},
+      {12, "C:\\WC30\\ACTIVITY.001\n", "C:\\WC30\\\nACTIVITY.00\n1\n"},
+      {9, "ab\\x1b\\033cd\n", "ab\\x1b\n\\033cd\n"},
+      {7, "abcd\\x1b\n", "abcd\n\\x1b\n"},
+      {3, "\\x1b\n", "\\x1b\n"},
+  };
+  for (const auto& c : cases) {
+    MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+    screen.set_takes_page(false);
+    screen.set_plain_line_width(c.width);
+    Console console(&screen, Switch::unset);
+    EXPECT_TRUE(console.write_plain_lines(c.lines));
+    EXPECT_EQ(screen.plain_lines(), c.shown) << c.width << " " << c.lines;
+  }
 }
 
 // The mode follows the display's width at each clear: 40 columns once it is narrower than 80.

@@ -377,28 +377,43 @@ TEST(FailureText, AnErrorIsExplainedFromTheFactsItCarries) {
   EXPECT_EQ(explained(worded, "read", "the log", "\\X").explanation, worded.explanation);
 }
 
+// Each number's text as the sysop reads it, written out here rather than taken from the table,
+// so that two texts exchanged or one reworded is seen.
 TEST(FailureText, AnErrorWithoutExplanationGetsItsNumbersText) {
   struct Case {
     ErrorNumber number;
     const char* expected;
   };
   const Case cases[] = {
-      {62,
-       "a read went past the end of a file's data; this is a fault of actrep: please report it, "
-       "with the log"},
-      {14, "no memory was left for the run's files, items or text: free memory and run again"},
-      {7, "the host had no memory left for its part: free memory and run again"},
       {6,
        "a count had no text, as it was no finite number; this is a fault of actrep: please "
        "report it, with the log"},
+      {7, "the host had no memory left for its part: free memory and run again"},
+      {14, "no memory was left for the run's files, items or text: free memory and run again"},
+      {27, "the printer is out of paper"},
+      {51, "the host refused it (a lock, a sharing conflict or another failure)"},
+      {53, "the file does not exist"},
       {54,
        "a channel was used that is not open in that direction; this is a fault of actrep: "
        "please report it"},
       {55,
        "a channel was opened that was open already; this is a fault of actrep: please report "
        "it"},
+      {57, "the device failed"},
+      {61, "the disk is full"},
+      {62,
+       "a read went past the end of a file's data; this is a fault of actrep: please report it, "
+       "with the log"},
       {64, "a file was to be opened by an empty name; this is a fault of actrep: please report it"},
+      {67, "too many files are open"},
+      {70, "the disk is read-only"},
+      {71, "the drive is not ready"},
       {72, "an input/output error of the disk"},
+      {74, "it is not on the same device"},
+      {75, "access is denied"},
+      {76, "a folder of its path does not exist"},
+      // A number the run never gives.
+      {5, "the run failed"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(explanation_of({c.number, 220}), c.expected) << "error " << c.number;

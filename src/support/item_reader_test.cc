@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -71,14 +72,11 @@ TEST(ItemReader, ReadsNothingAfterCtrlZ) {
 // Random logs made of the bytes that matter split the same at every block size.
 TEST(ItemReader, NoResultDependsOnTheBlockSize) {
   std::mt19937 random(7);
-  const std::string alphabet = "aZ \",\r\n\t\x1A";
+  // The last, Ctrl-Z, in a third of the logs.
+  static constexpr std::string_view kBytes[] = {"a", "Z", " ", "\"", ",", "\r", "\n", "\t", "\x1A"};
   for (int round = 0; round < 400; ++round) {
-    std::string log;
-    const int length = random() % 700;
-    while (static_cast<int>(log.size()) < length) {
-      const char c = alphabet[random() % (round % 3 == 0 ? alphabet.size() : alphabet.size() - 1)];
-      log.append(random() % 8 == 0 ? 1 + random() % 300 : 1, c);
-    }
+    const std::span<const std::string_view> bytes(kBytes, std::size(kBytes) - (round % 3 != 0));
+    const std::string log = test_logs::log_of_pieces(random, bytes, random() % 700, 8, 300);
     const std::vector<std::string> whole = scan(log, 1 << 16);
     for (std::size_t block : {1, 2, 3, 4, 5, 13, 64, 255, 256}) {
       ASSERT_EQ(scan(log, block), whole) << "log ‹" << show(log) << "›, block " << block;

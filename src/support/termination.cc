@@ -118,8 +118,9 @@ void ErrorMessage::append(std::string_view piece) {
   size_ += piece.copy(buffer_ + size_, sizeof buffer_ - size_);
 }
 
-int run_to_end(ChannelTable& channels, Console& console, const std::function<void()>& program,
-               const ErrorOutput& errors_without_display) {
+int run_with_error_exit(ChannelTable& channels, Console& console,
+                        const std::function<void()>& program,
+                        const ErrorOutput& errors_without_display) {
   std::optional<RunError> failed;
   try {
     program();

@@ -66,8 +66,9 @@ using ErrorOutput = std::function<void(std::string_view text)>;
 // returns the exit status, 0 after a normal run, the error number after a RunError. Memory that
 // runs out in the program is a RunError of its operation; should it run out anywhere else, the
 // run ends with 7 all the same.
-int run_to_end(ChannelTable& channels, Console& console, const std::function<void()>& program,
-               const ErrorOutput& errors_without_display);
+int run_with_error_exit(ChannelTable& channels, Console& console,
+                        const std::function<void()>& program,
+                        const ErrorOutput& errors_without_display);
 
 }  // namespace actrep
 

@@ -21,7 +21,7 @@ TEST(Termination, MessageGoesBelowTheCursorAndTheScreenIsHandedBack) {
   MemoryScreen screen({80, 25}, ScreenPosition{3, 8}, {"", "", "", "C:\\BBS> actrep"});
   Console console(&screen, Switch::unset);
   std::string errors;
-  const int status = run_to_end(
+  const int status = run_with_error_exit(
       channels, console,
       [] {
         throw RunError{53, 167, "cannot open the log C:\\WC30\\ACTIVITY.001: no such file"};
@@ -48,7 +48,7 @@ TEST(Termination, LongExplanationWrapsAndTheCursorEndsAtALineStart) {
     MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
     Console console(&screen, Switch::unset);
     const std::string words(length - 8, 'w');  // "actrep: " makes up the rest
-    run_to_end(
+    run_with_error_exit(
         channels, console,
         [&] {
           throw RunError{75, 192, words};
@@ -68,7 +68,7 @@ TEST(Termination, WithoutADisplayBothLinesGoToTheErrorOutput) {
   Console console(nullptr, Switch::unset);
   std::vector<std::string> errors;
   const auto error_output = [&](std::string_view text) { errors.emplace_back(text); };
-  EXPECT_EQ(run_to_end(
+  EXPECT_EQ(run_with_error_exit(
                 channels, console,
                 [] {
                   throw RunError{76, 192, "cannot create the report"};
@@ -79,7 +79,7 @@ TEST(Termination, WithoutADisplayBothLinesGoToTheErrorOutput) {
   EXPECT_EQ(errors, std::vector<std::string>{
                         "Error 76  at pgm-ctr: 192 \nactrep: cannot create the report\n"});
   errors.clear();
-  EXPECT_EQ(run_to_end(
+  EXPECT_EQ(run_with_error_exit(
                 channels, console, [] {}, error_output),
             0);
   EXPECT_TRUE(errors.empty());
@@ -88,6 +88,9 @@ TEST(Termination, WithoutADisplayBothLinesGoToTheErrorOutput) {
 // With no memory left at the end, the error output still gets both lines in one piece: a short
 // explanation whole, a long one cut short; the message is never lost.
 TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   for (const std::size_t length : {40, 5000}) {
     MemoryFiles files;
     ChannelTable channels(files);
@@ -100,7 +103,7 @@ TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
     const std::string words(length, 'w');
     RunError error{61, 877, words};
     allocation_faults::arm(0, false);  // every allocation fails from here on
-    const int status = run_to_end(
+    const int status = run_with_error_exit(
         channels, console, [&] { throw std::move(error); }, error_output);
     allocation_faults::disarm();
     EXPECT_EQ(status, 61) << length;
@@ -123,6 +126,9 @@ TEST(Termination, WithoutMemoryBothLinesStillGoToTheErrorOutput) {
 // Cut short without memory, the explanation ends between two pieces of what it shows: never
 // within an escape, which would read as another, nor within a character of UTF-8.
 TEST(Termination, WithoutMemoryTheCutLeavesEscapesAndCharactersWhole) {
+  if (!allocation_faults::kReplacesOperatorNew) {
+    GTEST_SKIP() << "this build's operator new cannot be replaced";
+  }
   const auto told_without_memory = [](const std::string& explanation) {
     MemoryFiles files;
     ChannelTable channels(files);
@@ -130,7 +136,7 @@ TEST(Termination, WithoutMemoryTheCutLeavesEscapesAndCharactersWhole) {
     std::string lines;
     RunError error{61, 877, explanation};
     allocation_faults::arm(0, false);
-    run_to_end(
+    run_with_error_exit(
         channels, console, [&] { throw std::move(error); },
         [&](std::string_view text) {
           const allocation_faults::Pause pause;
@@ -191,7 +197,7 @@ TEST(Termination, TheLinesGoToStandardErrorUnlessShownWhereItWrites) {
     screen.set_error_output(c.error_output);
     Console console(&screen, Switch::unset);
     std::string errors;
-    EXPECT_EQ(run_to_end(
+    EXPECT_EQ(run_with_error_exit(
                   channels, console,
                   [] {
                     throw RunError{53, 167, "no log"};
@@ -213,7 +219,7 @@ TEST(Termination, TheExplanationsHostTextIsWrittenEscaped) {
   screen.set_error_output(false);
   Console console(&screen, Switch::unset);
   std::string errors;
-  run_to_end(
+  run_with_error_exit(
       channels, console,
       [] {
         throw RunError{76, 192, "no folder /x\x1b]0;PWNED\a\x1b[2J/Jos\xc3\xa9\xe2\x80\xae"};
@@ -233,7 +239,7 @@ TEST(Termination, TheMessageFollowsADisplayResizedMidRun) {
   MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
   Console console(&screen, Switch::unset);
   const std::string words(60, 'w');
-  run_to_end(
+  run_with_error_exit(
       channels, console,
       [&] {
         console.clear_screen();

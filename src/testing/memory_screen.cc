@@ -97,9 +97,8 @@ void MemoryScreen::draw_page_anew() {
   for (int row = 0; row < static_cast<int>(kept_.characters.size()); ++row) {
     const int shown = row - top;
     if (shown >= 0 && shown < size_.rows) {
-      // The kept page holds one byte a cell, as a display drawing it anew gets it.
       for (int column = 0; column < columns; ++column) {
-        grid_[shown][column] = std::string(1, kept_.characters[row][column]);
+        grid_[shown][column] = std::string(character_bytes(kept_.characters[row][column]));
       }
     }
   }

@@ -24,6 +24,7 @@ class MemoryScreen final : public HostScreen {
   bool can_draw() override { return own_; }
   bool draws_page() const override { return takes_page_; }
   void write_plain_lines(std::string_view lines) override { plain_lines_ += lines; }
+  int plain_line_width() override { return plain_line_width_; }
   bool shows_error_output() const override { return error_output_; }
   bool shows_utf8() const override { return utf8_; }
   bool keeps_page() const override { return true; }
@@ -53,6 +54,8 @@ class MemoryScreen final : public HostScreen {
   void set_error_output(bool error_output) { error_output_ = error_output; }
   // Whether the display shows UTF-8; set before a console is started on it.
   void set_utf8(bool utf8) { utf8_ = utf8; }
+  // The width that a display taking no page says its plain lines have (0: it says none).
+  void set_plain_line_width(int width) { plain_line_width_ = width; }
   void resize(ScreenSize size);
   const std::string& plain_lines() const { return plain_lines_; }
   const PageImage& kept_page() const { return kept_; }
@@ -84,6 +87,7 @@ class MemoryScreen final : public HostScreen {
   bool takes_page_ = true;
   bool error_output_ = true;
   bool utf8_ = false;
+  int plain_line_width_ = 0;
   std::string plain_lines_;
   PageImage kept_{};
 };

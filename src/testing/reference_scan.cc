@@ -134,6 +134,13 @@ class CountedThreads final : public HostThreads {
 
 }  // namespace
 
+std::string settings_text(const ScanSettings& s) {
+  return std::to_string(s.threads) + " threads, parts of " + std::to_string(s.part_size) +
+         ", blocks of " + std::to_string(s.block_size) + ", " +
+         std::string(simd_level_name(s.level)) +
+         (s.kind == ScanKind::by_items ? ", item by item" : "");
+}
+
 std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKind scan,
                             std::size_t threads, std::uint64_t part_size, SimdLevel level,
                             std::size_t* threads_started) {
@@ -154,10 +161,13 @@ std::string check_whole_run(std::string_view log, std::size_t block_size, ScanKi
       .level = level,
       .scan_kind = scan,
   });
-  const std::string in_blocks =
-      " (blocks of " + std::to_string(block_size) + ", " + std::to_string(threads) +
-      " threads, parts of " + std::to_string(part_size) + ", " +
-      std::string(simd_level_name(level)) + (scan == ScanKind::by_items ? ", item by item)" : ")");
+  const std::string in_blocks = " (" +
+                                settings_text({.threads = threads,
+                                               .part_size = part_size,
+                                               .block_size = block_size,
+                                               .level = level,
+                                               .kind = scan}) +
+                                ")";
   if (threads_started != nullptr) *threads_started = host_threads.started();
   if (status != 0 || !messages.empty()) {
     return "the run ended with status " + std::to_string(status) + " and message ‹" + messages +

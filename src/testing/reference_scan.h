@@ -15,6 +15,7 @@
 
 #include "report/event_counts.h"
 #include "scan/log_scan.h"
+#include "scan/scan_in_parts.h"
 #include "scan/simd_level.h"
 
 namespace actrep::reference {
@@ -28,6 +29,9 @@ EventCounts counts(const std::vector<std::string>& items);
 
 // The report that a run writes for `counts`.
 std::string report(const EventCounts& counts);
+
+// The settings of a scan for a failure message: "4 threads, parts of 300, blocks of 64, avx2".
+std::string settings_text(const ScanSettings& settings);
 
 // Runs the whole program on `log` in memory, reading it in blocks of `block_size` and scanning
 // as `scan` tells (with `threads` of 2 or more, on that many threads, in parts of `part_size`

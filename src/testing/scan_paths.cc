@@ -111,19 +111,13 @@ std::string check_candidates(std::string_view log, SimdLevel level) {
   // Past the end, hyphens: a run that the end cuts must not give a candidate beyond it.
   std::vector<char> data(log.begin(), log.end());
   data.resize(size + kMatcherReadsPast, '-');
-  std::vector<std::uint32_t> alone(keyword_hit_room(size));
-  std::vector<std::uint32_t> with_classes(keyword_hit_room(size));
+  PassOutputs pass = agreeing_pass_outputs(level, data.data(), size);
+  if (!pass.difference.empty()) return pass.difference;
+  const std::vector<std::uint32_t>& alone = pass.candidates;
+  const std::size_t count = alone.size();
   const std::size_t windows = (size + 63) / 64;
-  std::vector<std::uint64_t> masks(3 * windows + 3);
-  const ItemClassMasks classes{masks.data(), masks.data() + windows + 1,
-                               masks.data() + 2 * windows + 2};
-  const std::size_t count = find_keyword_candidates(level, data.data(), size, alone.data());
-  const std::size_t count_with_classes =
-      find_candidates_and_classes(level, data.data(), size, with_classes.data(), classes);
-  if (count != count_with_classes ||
-      !std::equal(alone.begin(), alone.begin() + count, with_classes.begin())) {
-    return "the candidates found with the classes differ from those found alone";
-  }
+  const ItemClassMasks classes{pass.masks.data(), pass.masks.data() + pass.windows,
+                               pass.masks.data() + 2 * pass.windows};
   for (std::size_t i = 0; i < count; ++i) {
     if (alone[i] >= size || (i > 0 && alone[i] <= alone[i - 1])) {
       return "candidate " + std::to_string(i) + " at " + std::to_string(alone[i]) +
@@ -224,6 +218,31 @@ std::string check_parts(std::string_view log, const ScanPathSettings& settings,
 }
 
 }  // namespace
+
+PassOutputs agreeing_pass_outputs(SimdLevel level, const char* data, std::size_t size) {
+  PassOutputs out;
+  out.windows = size / 64 + 1;
+  const std::size_t windows = out.windows;
+  const auto classes_in = [windows](std::vector<std::uint64_t>& m) {
+    return ItemClassMasks{m.data(), m.data() + windows, m.data() + 2 * windows};
+  };
+  out.candidates.resize(keyword_hit_room(size));
+  out.masks.resize(3 * windows);
+  std::vector<std::uint32_t> with_classes(keyword_hit_room(size));
+  std::vector<std::uint64_t> masks_alone(3 * windows);
+  const std::size_t count = find_keyword_candidates(level, data, size, out.candidates.data());
+  const std::size_t count_with_classes =
+      find_candidates_and_classes(level, data, size, with_classes.data(), classes_in(out.masks));
+  out.candidates.resize(count);
+  classify_stretch(level, data, size, classes_in(masks_alone));
+  if (count != count_with_classes ||
+      !std::equal(out.candidates.begin(), out.candidates.end(), with_classes.begin())) {
+    out.difference = "the candidates found with the classes differ from those found alone";
+  } else if (masks_alone != out.masks) {
+    out.difference = "the classes found alone differ from those found with the candidates";
+  }
+  return out;
+}
 
 std::string check_scan_paths(std::string_view log, const ScanPathSettings& settings) {
   const std::vector<std::string> expected_items = items(log);

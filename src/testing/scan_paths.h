@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scan/simd_level.h"
 
@@ -36,6 +37,19 @@ struct ScanPathSettings {
   // part costs a search for its start and a reader of its own.
   std::uint64_t part_size = 64;
 };
+
+// What the pass over the bytes finds in data[0, size), which has kMatcherReadsPast readable
+// bytes after it: the keyword candidates, from the pass that finds them alone, and the byte
+// classes of each window (size / 64 + 1 of them). The pass that finds both at once and the one
+// that classifies alone are checked against them; where two passes differ, `difference` says
+// how.
+struct PassOutputs {
+  std::vector<std::uint32_t> candidates;
+  std::size_t windows = 0;
+  std::vector<std::uint64_t> masks;  // the separators', the quotes' and the spaces' in turn
+  std::string difference;
+};
+PassOutputs agreeing_pass_outputs(SimdLevel level, const char* data, std::size_t size);
 
 // How the scan's paths differ from the reference on `log`: an empty text when none does,
 // else the first difference found, with the settings that gave it.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -59,6 +60,35 @@ class ViewSource final : public ByteSource {
 
 // The bytes with the unprintable ones named, for failure messages.
 using ::actrep::show;
+
+// A random log of `pieces`, at least `length` bytes long: each piece taken once or, one time in
+// `run_odds`, 1 to `longest_run` times over, so that runs reach the length cap and beyond.
+inline std::string log_of_pieces(std::mt19937& random, std::span<const std::string_view> pieces,
+                                 std::size_t length, unsigned run_odds, std::size_t longest_run) {
+  std::string log;
+  while (log.size() < length) {
+    const std::string_view piece = pieces[random() % pieces.size()];
+    const std::size_t copies = random() % run_odds == 0 ? 1 + random() % longest_run : 1;
+    for (std::size_t k = 0; k < copies; ++k) log += piece;
+  }
+  return log;
+}
+
+// A log whose second item the 255-byte cap ends inside `keyword`: its first `inside` bytes end
+// the item, after `before` keywords of candidates ("Zmodem " and "Bu " by turns) and filling
+// 'x', and the rest begins the next item, which `after` follows. Nothing when the candidates
+// do not fit before the keyword.
+inline std::optional<std::string> keyword_across_the_cap(std::string_view keyword,
+                                                         std::size_t before, std::size_t inside,
+                                                         std::string_view after) {
+  const std::string line = "Call\r\n";
+  std::string log = line;
+  for (std::size_t k = 0; k < before; ++k) log += k % 2 == 0 ? "Zmodem " : "Bu ";
+  const std::size_t start = line.size() + ItemReader::kMaxItem - inside;
+  if (log.size() > start) return std::nullopt;
+  log.resize(start, 'x');
+  return log + std::string(keyword) + std::string(after);
+}
 
 // A random log of about `length` bytes. With `ctrl_z`, one Ctrl-Z lands somewhere in it.
 inline std::string random_log(std::mt19937& random, std::size_t length, bool ctrl_z = false) {

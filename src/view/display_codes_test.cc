@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <vector>
+
+#include "testing/test_data.h"
 
 namespace actrep {
 namespace {
@@ -33,7 +33,7 @@ struct Case {
   std::string expected;
 };
 
-TEST(RenderDisplayFile, Cases) {
+TEST(RenderDisplayFile, TurnsCodesLineEndsAndNamesIntoWhatTheCallerSees) {
   const Case cases[] = {
       {"plain text is unchanged", "Hello, caller", colour(), "Hello, caller"},
       {"CR LF is a line end", "one\r\ntwo\r\n", colour(), "one\ntwo\n"},
@@ -175,11 +175,6 @@ TEST(AttributeSequence, MapsThePcColoursToAnsi) {
   }
 }
 
-std::string golden_report() {
-  std::ifstream in(std::string(ACTREP_TESTDATA) + "/report_golden.bbs", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t start = 0; start < text.size();) {
@@ -205,7 +200,7 @@ std::string without_sequences(const std::string& text) {
 }
 
 TEST(RenderDisplayFile, ShowsTheReportAsCallersSeeIt) {
-  const std::string report = golden_report();
+  const std::string report = test_data("report_golden.bbs");
   ASSERT_FALSE(report.empty());
 
   const std::string text = render_display_file(report, named(false));
@@ -234,7 +229,8 @@ TEST(RenderDisplayFile, ShowsTheReportAsCallersSeeIt) {
 }
 
 TEST(RenderDisplayFile, LeavesTheReportsMacrosWithoutNames) {
-  const std::vector<std::string> lines = lines_of(render_display_file(golden_report(), plain()));
+  const std::vector<std::string> lines =
+      lines_of(render_display_file(test_data("report_golden.bbs"), plain()));
   ASSERT_EQ(lines.size(), 22u);
   EXPECT_EQ(lines[2], "BBS Name : @BBS@           SYSOP : @SYSOP@   ");
 }

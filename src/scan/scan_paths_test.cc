@@ -1,13 +1,16 @@
+// Each path of the scan (the items, the candidates and classes, the scan in stretches, item by
+// item and in parts) against the plain reference, through the check the scan fuzzer makes.
 #include "testing/scan_paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
-#include "support/item_reader.h"
 #include "testing/hostile_logs.h"
 #include "testing/item_cases.h"
+#include "testing/test_logs.h"
 
 namespace actrep::reference {
 namespace {
@@ -42,12 +45,9 @@ TEST(ScanPaths, AKeywordAcrossTheCapIsNotCountedAfterManyCandidates) {
   for (const std::string keyword : {"Comment", "message left", "Bulletin", "--------------"}) {
     for (std::size_t before = 0; before <= 17; ++before) {
       for (std::size_t cut = 1; cut < keyword.size(); ++cut) {
-        std::string item;
-        for (std::size_t k = 0; k < before; ++k) item += "Xmodem ";
-        const std::size_t start = ItemReader::kMaxItem - cut;
-        if (item.size() > start) continue;
-        item.resize(start, 'x');
-        expect_every_path_agrees("Zmodem\r\n" + item + keyword + "\r\nREADY\r\n");
+        const std::optional<std::string> log =
+            test_logs::keyword_across_the_cap(keyword, before, cut, "\r\nREADY\r\n");
+        if (log) expect_every_path_agrees(*log);
       }
     }
   }
