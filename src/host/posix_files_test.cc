@@ -263,6 +263,7 @@ TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
 }
 
 TEST_F(PosixFilesTest, DanglingLinkAsTheLogsDirectoryMeansTheLogDoesNotExist) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root follows no link (RootFollowsNoLinkBelowTheRoot)";
   fs::create_directory_symlink(root_ / "gone", root_ / "WC30");
   PosixFiles files(root_.string());
   HostHandle handle;
@@ -305,25 +306,59 @@ TEST_F(PosixFilesTest, FileOpenForReadingIsNotEmptied) {
   }
 }
 
-TEST_F(PosixFilesTest, RootWritesThroughNoLinkAtTheName) {
+// As root, no symbolic link below the root is followed, at a folder of the name, at the log
+// or at the report, nor is a report with another hard link written: each is refused with
+// access denied, names the link and its owner, and leaves the file it leads to as it was. The
+// root itself is followed.
+TEST_F(PosixFilesTest, RootFollowsNoLinkBelowTheRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
-  put("victim", "precious");
-  fs::create_directories(root_ / "D");
-  fs::create_symlink(root_ / "victim", root_ / "D/SYMBOLIC");
-  fs::create_hard_link(root_ / "victim", root_ / "D/HARD");
-  fs::create_symlink(root_ / "nowhere", root_ / "D/DANGLING");
-  PosixFiles files(root_.string());
   using Kind = HostFailure::Kind;
-  for (const auto& [name, path, kind] :
-       {std::tuple{"\\D\\SYMBOLIC", "D/SYMBOLIC", Kind::symbolic_link},
-        std::tuple{"\\D\\HARD", "D/HARD", Kind::hard_links},
-        std::tuple{"\\D\\DANGLING", "D/DANGLING", Kind::symbolic_link}}) {
-    HostHandle handle;
-    EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
-    EXPECT_EQ(files.last_failure(), (HostFailure{kind, "", (root_ / path).string()})) << name;
+  put("elsewhere/ACTIVITY.001", "Zmodem");
+  put("elsewhere/HELLO9.BBS", "precious");
+  put("victim", "precious");
+  fs::create_directories(root_ / "real/WC30/DISP");
+  fs::create_directory_symlink(root_ / "real", root_ / "drive");  // the root: followed
+  fs::create_directories(root_ / "real/LINKED/DISP");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "real/LINKED/WC30");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "real/WC30/LINK");
+  fs::create_symlink(root_ / "elsewhere/ACTIVITY.001", root_ / "real/WC30/ACTIVITY.001");
+  fs::create_symlink(root_ / "victim", root_ / "real/WC30/DISP/SYMBOLIC");
+  fs::create_hard_link(root_ / "victim", root_ / "real/WC30/DISP/HARD");
+  fs::create_symlink(root_ / "nowhere", root_ / "real/WC30/DISP/DANGLING");
+  PosixFiles files((root_ / "drive").string());
+  struct Case {
+    bool create;
+    const char* name;
+    HostFailure expected;  // its path under the drive
+  };
+  const Case cases[] = {
+      {false,
+       "\\LINKED\\WC30\\ACTIVITY.001",
+       {Kind::symbolic_link, "\\LINKED\\WC30", "LINKED/WC30", ""}},
+      {true, "\\WC30\\LINK\\HELLO9.BBS", {Kind::symbolic_link, "\\WC30\\LINK", "WC30/LINK", ""}},
+      {false, "\\WC30\\ACTIVITY.001", {Kind::symbolic_link, "", "WC30/ACTIVITY.001", ""}},
+      {true, "\\WC30\\DISP\\SYMBOLIC", {Kind::symbolic_link, "", "WC30/DISP/SYMBOLIC", ""}},
+      {true, "\\WC30\\DISP\\DANGLING", {Kind::symbolic_link, "", "WC30/DISP/DANGLING", ""}},
+      {true, "\\WC30\\DISP\\HARD", {Kind::hard_links, "", "WC30/DISP/HARD"}},
+  };
+  for (const Case& c : cases) {
+    HostHandle handle = -1;
+    const HostStatus status =
+        c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
+    EXPECT_EQ(status, HostStatus::dos(dos_code::kAccessDenied)) << c.name;
+    HostFailure expected = c.expected;
+    expected.path = (root_ / "drive" / expected.path).string();
+    if (expected.kind == Kind::symbolic_link) expected.owner = {"root", 0};
+    EXPECT_EQ(files.last_failure(), expected) << c.name;
   }
   EXPECT_EQ(content("victim"), "precious");
+  EXPECT_EQ(content("elsewhere/HELLO9.BBS"), "precious");
   EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+  // Where no link stands in the way, the root's own link is followed.
+  HostHandle handle = -1;
+  ASSERT_TRUE(files.create("\\WC30\\DISP\\HELLO9.BBS", &handle).ok());
+  EXPECT_TRUE(files.close(handle).ok());
+  EXPECT_TRUE(fs::exists(root_ / "real/WC30/DISP/HELLO9.BBS"));
 }
 
 TEST_F(PosixFilesTest, CreatedFileKeepsItsOwnersWriteBitUnderAnyUmask) {
