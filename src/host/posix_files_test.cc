@@ -83,81 +83,95 @@ TEST_F(PosixFilesTest, CreatesInCapitalsOrReusesTheEntryThatMatches) {
   EXPECT_FALSE(fs::exists(root_ / "wc30/disp/OTHER.BBS"));
 }
 
-TEST_F(PosixFilesTest, FailuresInDosTerms) {
-  put("WC30/ACTIVITY.001", "log");
-  put("WC30/PLAIN", "a file");
-  fs::create_directories(root_ / "WC30/ADIR");
-  put("WC30/DISP/LOCKED.BBS", "keep me");
-  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read | fs::perms::group_read);
-  PosixFiles files(root_.string());
-  struct Case {
-    bool create;
-    const char* name;
-    HostStatus status;
-  };
-  const Case cases[] = {
-      {false, "\\WC30\\MISSING", HostStatus::dos(dos_code::kFileNotFound)},
-      {false, "\\NOPE\\ACTIVITY.001", HostStatus::dos(dos_code::kPathNotFound)},
-      {true, "\\NOPE\\HELLO9.BBS", HostStatus::dos(dos_code::kPathNotFound)},
-      {false, "\\WC30\\PLAIN\\X", HostStatus::dos(dos_code::kPathNotFound)},
-      {true, "\\WC30\\PLAIN\\X", HostStatus::dos(dos_code::kPathNotFound)},
-      {false, "\\WC30\\ADIR", HostStatus::dos(dos_code::kAccessDenied)},
-      {true, "\\WC30\\ADIR", HostStatus::dos(dos_code::kAccessDenied)},
-      {true, "\\WC30\\DISP\\LOCKED.BBS", HostStatus::dos(dos_code::kAccessDenied)},
-      {false, "\\", HostStatus::dos(dos_code::kPathNotFound)},
-  };
-  for (const Case& c : cases) {
-    HostHandle handle = -1;
-    const HostStatus status =
-        c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
-    EXPECT_EQ(status, c.status) << (c.create ? "create " : "open ") << c.name;
-  }
-  EXPECT_EQ(content("WC30/DISP/LOCKED.BBS"), "keep me");
-}
-
-// What the host tells of each failure: the folder at fault, the host path tried, the reason.
-TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
+// Each failure in DOS terms, and what the host tells of it: the folder at fault, the host path
+// tried, the reason. The refused report is left as it was.
+TEST_F(PosixFilesTest, FailuresInDosTermsAndWhatWentWrong) {
   using Kind = HostFailure::Kind;
   put("WC30/ACTIVITY.001", "log");
   put("WC30/PLAIN", "a file");
   fs::create_directories(root_ / "WC30/ADIR");
   put("WC30/DISP/LOCKED.BBS", "keep me");
-  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read);
+  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read | fs::perms::group_read);
   const std::string not_found = std::strerror(ENOENT);
+  const HostStatus file_not_found = HostStatus::dos(dos_code::kFileNotFound);
+  const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
+  const HostStatus access_denied = HostStatus::dos(dos_code::kAccessDenied);
   struct Case {
     const char* root;  // under the test's folder
     bool create;
     const char* name;
+    HostStatus status;
     HostFailure expected;  // its path under the test's folder
   };
   const Case cases[] = {
-      {"", false, "\\WC30\\MISSING", {Kind::call_failed, "", "WC30/MISSING", not_found}},
-      {"", false, "\\NOPE\\ACTIVITY.001", {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
+      {"",
+       false,
+       "\\WC30\\MISSING",
+       file_not_found,
+       {Kind::call_failed, "", "WC30/MISSING", not_found}},
+      {"",
+       false,
+       "\\NOPE\\ACTIVITY.001",
+       path_not_found,
+       {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
+      {"",
+       true,
+       "\\NOPE\\HELLO9.BBS",
+       path_not_found,
+       {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
       {"",
        true,
        "\\WC30\\NOPE\\HELLO9.BBS",
+       path_not_found,
        {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found}},
-      {"", false, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
-      {"", true, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
-      {"", false, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
-      {"", true, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
-      {"", true, "\\WC30\\DISP\\LOCKED.BBS", {Kind::read_only, "", "WC30/DISP/LOCKED.BBS"}},
+      {"",
+       false,
+       "\\WC30\\PLAIN\\X",
+       path_not_found,
+       {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"",
+       true,
+       "\\WC30\\PLAIN\\X",
+       path_not_found,
+       {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"", false, "\\WC30\\ADIR", access_denied, {Kind::a_folder, "", "WC30/ADIR"}},
+      {"", true, "\\WC30\\ADIR", access_denied, {Kind::a_folder, "", "WC30/ADIR"}},
+      {"",
+       true,
+       "\\WC30\\DISP\\LOCKED.BBS",
+       access_denied,
+       {Kind::read_only, "", "WC30/DISP/LOCKED.BBS"}},
+      {"", false, "\\", path_not_found, {Kind::none, "", ""}},  // the root is no file
       // A root that is missing, or a file: the name's own folders are not blamed.
-      {"MISSING", false, "\\WC30\\ACTIVITY.001", {Kind::missing_root, "\\", "MISSING", not_found}},
-      {"WC30/PLAIN/C", true, "\\WC30\\X", {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
-      {"WC30/PLAIN", false, "\\WC30\\ACTIVITY.001", {Kind::not_a_folder, "\\", "WC30/PLAIN", ""}},
+      {"MISSING",
+       false,
+       "\\WC30\\ACTIVITY.001",
+       path_not_found,
+       {Kind::missing_root, "\\", "MISSING", not_found}},
+      {"WC30/PLAIN/C",
+       true,
+       "\\WC30\\X",
+       path_not_found,
+       {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
+      {"WC30/PLAIN",
+       false,
+       "\\WC30\\ACTIVITY.001",
+       path_not_found,
+       {Kind::not_a_folder, "\\", "WC30/PLAIN", ""}},
   };
   for (const Case& c : cases) {
     PosixFiles files((root_ / c.root).string());
     HostHandle handle = -1;
     const HostStatus status =
         c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
-    EXPECT_FALSE(status.ok()) << c.name;
+    const std::string call = std::string(c.create ? "create " : "open ") + c.name + " under " +
+                             (*c.root != '\0' ? c.root : "the root");
+    EXPECT_EQ(status, c.status) << call;
     HostFailure expected = c.expected;
-    expected.path = (root_ / expected.path).string();
-    EXPECT_EQ(files.last_failure(), expected)
-        << (c.create ? "create " : "open ") << c.name << " under " << c.root;
+    if (expected.kind != Kind::none) expected.path = (root_ / expected.path).string();
+    EXPECT_EQ(files.last_failure(), expected) << call;
   }
+  EXPECT_EQ(content("WC30/DISP/LOCKED.BBS"), "keep me");
 }
 
 // Where a name is missing, a folder on its way that was taken among names differing only in
