@@ -57,9 +57,16 @@ drive=$scratch/dangling
 mkdir -p "$drive"
 ln -s "$scratch/nowhere" "$drive/WC30"
 run
-expect_status 53
-expect_error "Error 53  at pgm-ctr: 167 " \
-  "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) is a link that leads nowhere"
+if [ "$(id -u)" -eq 0 ]; then
+  # Root follows no link below the drive's root, whether it leads anywhere or not.
+  expect_status 75
+  expect_error "Error 75  at pgm-ctr: 167 " \
+    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) is a symbolic link of root's, which a run as root does not follow (whoever may write beside it could lead root to any file): run actrep as the board's own account"
+else
+  expect_status 53
+  expect_error "Error 53  at pgm-ctr: 167 " \
+    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) is a link that leads nowhere"
+fi
 
 case_name="missing \\wc30\\disp"
 new_drive "$scratch/missing-disp"

@@ -2,7 +2,9 @@
 # Checks the manual pages: groff formats each built page without a warning, its header names
 # the version of the build, no line of it is wider than 80 columns on an 80-column terminal,
 # and its sections stand in the order of man-pages(7). The pages as checked in, which a reader
-# of a checkout opens with `man -l`, must show no placeholder of the build.
+# of a checkout opens with `man -l`, must show no placeholder of the build. actrep's page names
+# every example that an install puts beside it (the files of contrib/ but the Windows script),
+# as it is all an installed system has of its set-up steps.
 # Usage: man_pages.sh VERSION SOURCE_DIR PAGE...
 set -u
 version=$1
@@ -51,6 +53,17 @@ for page in "$source_dir"/*.1; do
   if grep -n '@PROJECT_VERSION@' "$page"; then
     fail "$page: the page as checked in shows the build's placeholder"
   fi
+done
+examples=$(cd "$source_dir/../contrib" && ls actrep.* | grep -v '\.cmd$')
+for page in "$@"; do
+  [ "${page##*/}" = actrep.1 ] || continue
+  text=$(groff -man -Tascii -P-cbou -rLL=200n -rHY=0 "$page" 2>/dev/null | tr -s ' \n' '  ')
+  for example in $examples; do
+    case $text in
+    *"$example"*) ;;
+    *) fail "$page: the installed example $example is not named" ;;
+    esac
+  done
 done
 [ "$failures" -eq 0 ] && echo "groff formats $# page(s) without a warning, of version $version," \
   "within 80 columns, their sections in order"

@@ -1,9 +1,13 @@
 #!/bin/sh
 # actrep against real failures and hostile settings of the host, one case a run: a read-only
-# disk, a full disk, no file handle left, the log a directory, a missing \wc30, closed standard
-# descriptors, a file-size limit, a broken pipe on standard error, a read of the log failing on
-# the scan's threads, a memory limit, the report a link to the log, links at the report as
-# root, a strict umask, an account that may not write DISP. Each run is made without a
+# disk, a full disk, no file handle left, the log a directory or a device, a missing \wc30,
+# closed standard descriptors, a file-size limit, a broken pipe on standard error, a read of
+# the log failing on the scan's threads, a memory limit, the report a link to the log, links
+# below the root as root (also swapped in while root runs), links in a folder that everyone
+# may write, a strict umask, an account that may not write DISP, two runs at once (also on a
+# disk that keeps no locks, and beside a script's flock), the report's owner and a hand-over
+# of it that fails. What the kernel will not fail on demand (a read, a lock, fchown) fails in
+# a preloaded library of the tests' (ACTREP_FAILING_CALLS_LIBRARY). Each run is made without a
 # controlling terminal (setsid), so that the message goes to standard error; each case checks
 # the exit status, the message (its error number and location), the explanation below it (the
 # host path and the host's reason) and what is left of the report.
@@ -91,9 +95,10 @@ disk-full)
   ;;
 no-file-handle)
   # A limit on open files that lets the log open but leaves no handle for the report: 67 at
-  # 192, and no report. The limit is the lowest under which actrep starts at all, found by
-  # raising it from 3: the descriptors that the process inherits use up some of it, and below
-  # it the loader has no descriptor for the program's libraries either.
+  # 192, and no report. The limit is the lowest under which the log opens, found by raising
+  # it from 3: the descriptors that the process inherits use up some of it, below it the
+  # loader has no descriptor for the program's libraries, and the folders of the log's name
+  # are open while it is opened.
   (ulimit -n 64) 2>/dev/null || skip "cannot lower the limit on open files"
   # The sanitizers' run-time needs descriptors of its own (the check of an object's type opens
   # a pipe to test whether memory can be read), and with none left reports false errors.
@@ -105,14 +110,18 @@ no-file-handle)
     (ulimit -n "$limit" && cd "$scratch" && ACTREP_ROOT=$drive exec setsid -w "$actrep") \
       >"$scratch/out" 2>"$scratch/err" </dev/null
     status=$?
-    [ "$status" -eq 0 ] || grep -q '^Error' "$scratch/err" && break
+    { [ "$status" -eq 0 ] || grep -q '^Error' "$scratch/err"; } &&
+      ! grep -q '^Error 67  at pgm-ctr: 167 ' "$scratch/err" && break
     [ "$limit" -lt 64 ] || skip "actrep does not start under any limit up to 64 open files"
     limit=$((limit + 1))
   done
-  echo "actrep starts with a limit of $limit open files"
+  echo "actrep opens its log with a limit of $limit open files"
   expect_status 67
-  expect_error "Error 67  at pgm-ctr: 192 " \
-    "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): Too many open files"
+  # The host path is the one whose opening found no descriptor: the report, or a folder of its
+  # name, which are opened one by one.
+  [ "$(sed -n 1p "$scratch/err")" = "Error 67  at pgm-ctr: 192 " ] &&
+    sed -n 2p "$scratch/err" | grep -Eqx "actrep: cannot create the report C:\\\\WC30\\\\DISP\\\\HELLO9\\.BBS \\($drive/(WC30|WC30/DISP|$report)\\): Too many open files" ||
+    fail "standard error: $(cat "$scratch/err")"
   [ -e "$drive/$report" ] && fail "a report was created"
   ;;
 log-directory)
@@ -127,6 +136,47 @@ log-directory)
     "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): it is a folder, not a file"
   [ "$(cat "$drive/$report")" = "yesterday" ] || fail "the earlier report changed"
   ;;
+log-device)
+  # A log that is a device, or a link to one, is no file: reading /dev/zero never ends. 75 at
+  # 167 before the report is touched, on one thread and on sixteen, as root (a device node
+  # at the log's own name, which root opens without following) and as another account (a
+  # link to /dev/zero or /dev/full, which that account follows). Each run is bounded in time.
+  for who in root other; do
+    for device in zero full; do
+      for threads in 1 16; do
+        case_name="log-device, $who, /dev/$device, $threads thread(s)"
+        new_drive "$scratch/drive-$who-$device-$threads"
+        echo "yesterday" >"$drive/$report"
+        rm "$drive/WC30/ACTIVITY.001"
+        if [ "$who" = root ]; then
+          if [ "$(id -u)" -ne 0 ]; then
+            echo "not run as root: no device node at the log's own name"
+            continue
+          fi
+          # shellcheck disable=SC2046
+          if ! mknod "$drive/WC30/ACTIVITY.001" c $(stat -c '0x%t 0x%T' /dev/$device) ||
+            ! head -c 1 "$drive/WC30/ACTIVITY.001" >/dev/null 2>&1; then
+            echo "cannot make a device node here (a file system mounted nodev)"
+            continue
+          fi
+        else
+          need_unprivileged
+          ln -s /dev/$device "$drive/WC30/ACTIVITY.001"
+          # The account may write the report, so that only the log's refusal keeps it as it is.
+          chmod 777 "$drive/WC30/DISP" && chmod 666 "$drive/$report"
+        fi
+        if [ "$who" = root ]; then as=""; else as=unprivileged; fi
+        (cd "$scratch" && ACTREP_ROOT=$drive ACTREP_THREADS=$threads $as timeout 10 \
+          setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+        status=$?
+        expect_status 75
+        expect_error "Error 75  at pgm-ctr: 167 " \
+          "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): it is a character device, not a file, and could be read without end: the log must be a file (or a FIFO)"
+        [ "$(cat "$drive/$report")" = "yesterday" ] || fail "the earlier report changed"
+      done
+    done
+  done
+  ;;
 missing-wc30)
   # The drive has no \wc30: 76 at 167, and nothing is created.
   drive=$scratch/empty-drive
@@ -139,8 +189,8 @@ missing-wc30)
   ;;
 closed-descriptors)
   # Started with standard descriptors closed, the run's files never take their numbers: a
-  # normal run writes the report; a read failure after the report is open (the log a terminal
-  # whose other side goes away) leaves the report empty, and the message goes nowhere.
+  # normal run writes the report; a read failure after the report is open leaves the report
+  # empty, and the message goes nowhere.
   for closed in "0 1 2" "1 2" "0 2"; do
     case_name="closed-descriptors, $closed closed, normal run"
     new_drive "$scratch/normal-$(echo $closed | tr -d ' ')"
@@ -151,29 +201,18 @@ closed-descriptors)
     expect_status 0
     expect_report "$expected_report"
   done
-  command -v python3 >/dev/null 2>&1 || skip "python3 is needed for a terminal as the log"
+  # The log's second read fails with EIO (ACTREP_FAILING_READ, a preloaded read): the first
+  # block was read at the opening, so the report is open and emptied when it fails.
+  [ -n "${ACTREP_FAILING_CALLS_LIBRARY:-}" ] || skip "no library to make a read fail"
   for closed in "1 2" "0 2"; do
     case_name="closed-descriptors, $closed closed, read failure"
-    new_drive "$scratch/pty-$(echo $closed | tr -d ' ')"
+    new_drive "$scratch/failing-$(echo $closed | tr -d ' ')"
     echo "yesterday" >"$drive/$report"
     redirections=$(for fd in $closed; do printf ' %s>&-' "$fd"; done)
-    status=$(python3 - "$drive" "$actrep" "$redirections" <<'PY'
-import os, pty, subprocess, sys, time
-drive, actrep, redirections = sys.argv[1:]
-master, slave = pty.openpty()
-log = os.path.join(drive, "WC30", "ACTIVITY.001")
-os.remove(log)
-os.symlink(os.ttyname(slave), log)
-os.close(slave)
-child = subprocess.Popen(
-    ["setsid", "-w", "sh", "-c", "exec %s; exec \"$0\"" % redirections, actrep],
-    env=dict(os.environ, ACTREP_ROOT=drive), stdin=subprocess.DEVNULL)
-os.write(master, b"Call 1, Zmodem\n")
-time.sleep(0.5)  # the first line is read at the opening; the next read waits
-os.close(master)  # and fails: the terminal's other side is gone
-print(child.wait())
-PY
-)
+    (cd "$scratch" && ACTREP_ROOT=$drive ACTREP_FAILING_READ=2 \
+      LD_PRELOAD=$ACTREP_FAILING_CALLS_LIBRARY setsid -w sh -c "exec $redirections; exec \"\$0\"" \
+      "$actrep" </dev/null)
+    status=$?
     expect_status 72
     [ -f "$drive/$report" ] && [ ! -s "$drive/$report" ] ||
       fail "the report is not empty: $(od -c "$drive/$report" | head -3)"
@@ -306,7 +345,7 @@ report-is-log)
       elif [ "$link" = ln ]; then
         why="it has more than one hard link, which root does not write through"
       else
-        why="it is a symbolic link, which root does not write through"
+        why="it is a symbolic link of root's, which a run as root does not follow (whoever may write beside it could lead root to any file): run actrep as the board's own account"
       fi
       expect_error "Error 75  at pgm-ctr: 192 " \
         "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): $why"
@@ -316,30 +355,57 @@ report-is-log)
   done
   ;;
 links-as-root)
-  # Run as root, the report is not written through a symbolic link, nor when it has another
-  # hard link: 75 at 192, and the file the link leads to is left as it was. Another account
-  # writes through a symbolic link as before.
+  # Run as root, no symbolic link below the drive's root is followed, wherever it stands: at
+  # the report, at DISP or WC30, at the log; nor is a report with another hard link written.
+  # Each gives 75 at the operation, naming the link and its owner (the board's account), and
+  # the files it leads to are left as they were. Another account follows a link as before.
   [ "$(id -u)" -eq 0 ] || skip "not run as root"
-  for link in symbolic hard dangling; do
+  refusal="which a run as root does not follow (whoever may write beside it could lead root to any file): run actrep as the board's own account"
+  for link in symbolic hard dangling disp wc30 log; do
     case_name="links-as-root, $link link"
     new_drive "$scratch/drive-$link"
-    echo "precious" >"$scratch/victim-$link"
+    elsewhere=$scratch/elsewhere-$link
+    mkdir -p "$elsewhere/DISP"
+    echo "precious" >"$elsewhere/DISP/HELLO9.BBS"
+    printf 'Zmodem,Zmodem,Zmodem\r\n' >"$elsewhere/ACTIVITY.001"
+    cp -p "$elsewhere/DISP/HELLO9.BBS" "$elsewhere/ACTIVITY.001" "$scratch/"
+    chmod 600 "$elsewhere/ACTIVITY.001"
+    at=192
+    operation="create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): it is a symbolic link of daemon's"
     case $link in
-    symbolic) ln -s "$scratch/victim-$link" "$drive/$report" ;;
-    hard) ln "$scratch/victim-$link" "$drive/$report" ;;
+    symbolic) ln -s "$elsewhere/DISP/HELLO9.BBS" "$drive/$report" ;;
+    hard)
+      ln "$elsewhere/DISP/HELLO9.BBS" "$drive/$report"
+      operation="create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): it has more than one hard link, which root does not write through"
+      ;;
     dangling) ln -s "$scratch/created-$link" "$drive/$report" ;;
+    disp)
+      rmdir "$drive/WC30/DISP"
+      ln -s "$elsewhere/DISP" "$drive/WC30/DISP"
+      operation="create the report: the folder C:\\WC30\\DISP ($drive/WC30/DISP) is a symbolic link of daemon's"
+      ;;
+    wc30)
+      rm -r "$drive/WC30"
+      ln -s "$elsewhere" "$drive/WC30"
+      at=167
+      operation="open the log: the folder C:\\WC30 ($drive/WC30) is a symbolic link of daemon's"
+      ;;
+    log)
+      rm "$drive/WC30/ACTIVITY.001"
+      ln -s "$elsewhere/ACTIVITY.001" "$drive/WC30/ACTIVITY.001"
+      at=167
+      operation="open the log C:\\WC30\\ACTIVITY.001 ($drive/WC30/ACTIVITY.001): it is a symbolic link of daemon's"
+      ;;
     esac
+    # The links are the board's (here daemon's), which may write in the board's folders.
+    find "$drive" -type l -exec chown -h daemon:daemon {} +
     run
     expect_status 75
-    if [ $link = hard ]; then
-      why="it has more than one hard link, which root does not write through"
-    else
-      why="it is a symbolic link, which root does not write through"
-    fi
-    expect_error "Error 75  at pgm-ctr: 192 " \
-      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): $why"
-    [ "$(cat "$scratch/victim-$link")" = precious ] || fail "the linked file changed"
+    [ $link = hard ] || operation="$operation, $refusal"
+    expect_error "Error 75  at pgm-ctr: $at " "actrep: cannot $operation"
+    cmp -s "$elsewhere/DISP/HELLO9.BBS" "$scratch/HELLO9.BBS" || fail "the linked report changed"
     [ -e "$scratch/created-$link" ] && fail "a file was created through the link"
+    [ $link = log ] && [ -e "$drive/$report" ] && fail "a report was written"
   done
   case_name="links-as-root, another account"
   need_unprivileged
@@ -350,6 +416,149 @@ links-as-root)
   run_unprivileged
   expect_status 0
   cmp -s "$scratch/other-target" "$expected_report" || fail "not written through the link"
+  ;;
+link-swaps-against-root)
+  # The board's account (nobody, which owns WC30 and DISP) swaps DISP, and the log, for links
+  # into another account's folder (daemon's, which only daemon may read) as fast as it can,
+  # while root runs actrep 300 times, the report deleted before each run. No run writes or
+  # creates anything outside the drive or gives anything there away, every report written is
+  # the board's account's and counts the board's own log, and a run that meets a link refuses
+  # it (75). The runs and how they ended are printed.
+  [ "$(id -u)" -eq 0 ] || skip "not run as root"
+  [ -x /usr/bin/python3 ] || skip "/usr/bin/python3 is needed to swap the names fast enough"
+  need_unprivileged
+  new_drive "$scratch/drive"
+  private=$scratch/private
+  mkdir "$private"
+  printf 'Newsletter,Newsletter\r\nStatistics\r\n' >"$private/ACTIVITY.001"
+  chown -R daemon:daemon "$private"
+  chmod 700 "$private"
+  listing_before=$(ls -ln --time-style=+ "$private")
+  chown -R nobody:nogroup "$drive/WC30"
+  # The board's account's links, swapped in and out with rename(2), each swap at once.
+  unprivileged ln -s "$private" "$drive/WC30/DISP.link"
+  unprivileged ln -s "$private/ACTIVITY.001" "$drive/WC30/LOG.link"
+  # The swapper is stopped while the test looks at the drive between runs, so that the real
+  # folders have their names; it runs on meanwhile.
+  setpriv --reuid=nobody --regid=nogroup --clear-groups /usr/bin/python3 - "$drive/WC30" \
+    "$scratch/stop" <<'PY' &
+import os, sys
+wc30, stop = sys.argv[1:]
+os.chdir(wc30)
+n = 0
+while n % 256 or not os.path.exists(stop):
+    for real, link, held in (("DISP", "DISP.link", "DISP.real"),
+                             ("ACTIVITY.001", "LOG.link", "LOG.real")):
+        os.rename(real, held)
+        os.rename(link, real)
+        os.rename(real, link)
+        os.rename(held, real)
+    n += 1
+PY
+  swapper=$!
+  kill -STOP "$swapper"
+  runs=0 written=0 refused=0 missing=0 other=0 outside=0 given_away=0 wrong=0
+  while [ "$runs" -lt 300 ]; do
+    find "$drive/WC30" -name HELLO9.BBS -delete
+    kill -CONT "$swapper"
+    run
+    kill -STOP "$swapper"
+    runs=$((runs + 1))
+    case $status in
+    0) written=$((written + 1)) ;;
+    75) refused=$((refused + 1)) ;;
+    53 | 76) missing=$((missing + 1)) ;;
+    *)
+      other=$((other + 1))
+      fail "run $runs: status $status: $(cat "$scratch/err")"
+      ;;
+    esac
+    [ "$(ls -ln --time-style=+ "$private")" = "$listing_before" ] || {
+      outside=$((outside + 1))
+      ls -ln --time-style=+ "$private" >"$scratch/outside-$runs"
+      chown daemon:daemon "$private"/*
+      find "$private" -name HELLO9.BBS -delete
+    }
+    # The report, under whichever name the real DISP has now (find follows no link).
+    for made in $(find "$drive/WC30" -name HELLO9.BBS); do
+      [ "$(stat -c %U:%G "$made")" = nobody:nogroup ] || given_away=$((given_away + 1))
+      cmp -s "$made" "$expected_report" || wrong=$((wrong + 1))
+    done
+  done
+  touch "$scratch/stop"
+  kill -CONT "$swapper"
+  wait "$swapper"
+  echo "$runs runs as root against the swaps: $written wrote the report, $refused refused a link (75), $missing found DISP or the log missing (53, 76), $other ended otherwise"
+  echo "outside the drive: $outside run(s) wrote or changed something; reports not the board's: $given_away; reports not of the board's log: $wrong"
+  [ "$outside" -eq 0 ] || fail "$outside run(s) wrote outside the drive: $(cat "$scratch"/outside-* | head -5)"
+  [ "$given_away" -eq 0 ] || fail "$given_away report(s) were not given to the board's account"
+  [ "$wrong" -eq 0 ] || fail "$wrong report(s) did not count the board's own log"
+  [ "$refused" -gt 0 ] || fail "no run met a link: the swaps did not reach the runs"
+  [ "$written" -gt 0 ] || fail "no run wrote the report between the swaps"
+  ;;
+shared-folder-links)
+  # DISP is writable by all with the sticky bit (as /tmp is), the board's account (nobody)
+  # owns it, and another account (daemon) put a link at HELLO9.BBS to the board's own file.
+  # The board's run does not follow it, whatever fs.protected_symlinks says, and root's run
+  # names the link and its owner: 75 at 192 each, the file left as it was. A link of the
+  # board's own there is followed.
+  [ "$(id -u)" -eq 0 ] || skip "not run as root: cannot give a link to another account"
+  need_unprivileged
+  new_drive "$scratch/drive"
+  chown nobody:nogroup "$drive/WC30/DISP"
+  chmod 1777 "$drive/WC30/DISP"
+  echo "precious" >"$drive/WC30/DISP/BOARD.TXT"
+  chown nobody:nogroup "$drive/WC30/DISP/BOARD.TXT"
+  ln -s BOARD.TXT "$drive/$report"
+  chown -h daemon:daemon "$drive/$report"
+  for who in board root; do
+    case_name="shared-folder-links, the board's run"
+    if [ $who = board ]; then
+      run_unprivileged
+      why="it is a symbolic link of daemon's in a folder of nobody's that everyone may write, and a link there that neither this run's account nor the folder's owner made is not followed: remove the link"
+    else
+      case_name="shared-folder-links, root's run"
+      run
+      why="it is a symbolic link of daemon's, which a run as root does not follow (whoever may write beside it could lead root to any file): run actrep as the board's own account"
+    fi
+    expect_status 75
+    expect_error "Error 75  at pgm-ctr: 192 " \
+      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): $why"
+    [ "$(cat "$drive/WC30/DISP/BOARD.TXT")" = precious ] || fail "the board's file changed"
+  done
+  case_name="shared-folder-links, the board's own link"
+  chown -h nobody:nogroup "$drive/$report"
+  run_unprivileged
+  expect_status 0
+  cmp -s "$drive/WC30/DISP/BOARD.TXT" "$expected_report" || fail "not written through the link"
+  ;;
+failed-handover)
+  # Root creates the report in the board's DISP and cannot give it to the board's account
+  # (fchown fails, as on a network disk that maps root to another account; a preloaded
+  # fchown): 75 at 192 (72 for an input/output error), explained, and the file is removed,
+  # so that the board's next run writes it as before.
+  [ "$(id -u)" -eq 0 ] || skip "not run as root"
+  [ -n "${ACTREP_FAILING_CALLS_LIBRARY:-}" ] || skip "no library to make fchown fail"
+  need_unprivileged
+  for failure in EPERM:75:"Operation not permitted" EIO:72:"Input/output error"; do
+    err=${failure%%:*}
+    expected_status=${failure#*:}
+    reason=${expected_status#*:}
+    expected_status=${expected_status%%:*}
+    case_name="failed-handover, $err"
+    new_drive "$scratch/drive-$err"
+    chown nobody:nogroup "$drive/WC30/DISP"
+    (cd "$scratch" && ACTREP_ROOT=$drive LD_PRELOAD=$ACTREP_FAILING_CALLS_LIBRARY \
+      ACTREP_FAILING_FCHOWN=$err setsid -w "$actrep" >"$scratch/out" 2>"$scratch/err" </dev/null)
+    status=$?
+    expect_status "$expected_status"
+    expect_error "Error $expected_status  at pgm-ctr: 192 " \
+      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): a run as root could not give it to nobody, the owner of its folder ($reason), so it was removed again: run actrep as the board's own account"
+    [ -e "$drive/$report" ] && fail "the report root could not hand over is still there"
+    run_unprivileged
+    expect_status 0
+    expect_report "$expected_report"
+  done
   ;;
 umask)
   # Under a strict umask the report that a run creates has its owner's write bit, so that the
@@ -395,6 +604,17 @@ unprivileged)
     "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) cannot be listed, so no name in another case can be found in it: Permission denied"
   chmod 755 "$drive/WC30"
   mv "$drive/WC30/activity.001" "$drive/WC30/ACTIVITY.001"
+  case_name="unprivileged, WC30 a link that leads nowhere"
+  # Another account than root follows links below the root: one that leads nowhere leaves
+  # nothing under it (53), where root refuses the link itself (links-as-root).
+  mv "$drive/WC30" "$drive/WC30.real"
+  ln -s "$scratch/nowhere" "$drive/WC30"
+  run_unprivileged
+  expect_status 53
+  expect_error "Error 53  at pgm-ctr: 167 " \
+    "actrep: cannot open the log: the folder C:\\WC30 ($drive/WC30) is a link that leads nowhere"
+  rm "$drive/WC30"
+  mv "$drive/WC30.real" "$drive/WC30"
   case_name="unprivileged, the report a link into a folder that does not exist"
   ln -s "$scratch/nowhere/HELLO9.BBS" "$drive/$report"
   run_unprivileged
@@ -402,23 +622,51 @@ unprivileged)
   expect_error "Error 76  at pgm-ctr: 192 " \
     "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): No such file or directory"
   ;;
-two-runs)
+two-runs | two-runs-without-file-locks | wrapper-lock)
   # Run A is stopped after it emptied the report (its log a FIFO fed by the test); run B, on
-  # another drive whose DISP is the same folder, finds the report locked: 51 at 192, and the
-  # report stays as A left it. A then ends normally with its whole report. A run killed while
-  # it holds the report leaves no lock behind: the next run writes the report.
+  # another drive whose DISP is the same folder (a link, which B's account follows), finds the
+  # report locked: 51 at 192, and the report stays as A left it. A then ends normally with its
+  # whole report. A run killed while it holds the report leaves no lock behind: the next run
+  # writes the report.
+  # Without file locks, every lock on the drive fails with ENOLCK (a preloaded fcntl and
+  # flock), as on a file system that keeps none: the runs take a lock file in /run/lock
+  # instead, and keep each other out the same way; twenty runs at once then leave one run's
+  # whole report, never lines of several.
+  # With wrapper-lock, what a script sees that uses flock(1): while A holds the report,
+  # `flock -n` on it finds it locked; while a script holds it with flock, a run changes nothing.
+  need_unprivileged
+  preload=""
+  if [ "$case_name" = two-runs-without-file-locks ]; then
+    [ -n "${ACTREP_FAILING_CALLS_LIBRARY:-}" ] || skip "no library to make the locks fail"
+    [ -d /run/lock ] && [ -w /run/lock ] || skip "there is no /run/lock to take a lock file in"
+    preload="LD_PRELOAD=$ACTREP_FAILING_CALLS_LIBRARY ACTREP_FAILING_LOCK=ENOLCK ACTREP_FAILING_LOCK_UNDER=$scratch"
+  fi
+  mode=$case_name
   new_drive "$scratch/a"
   drive_a=$drive
   rm "$drive_a/WC30/ACTIVITY.001"
   mkfifo "$drive_a/WC30/ACTIVITY.001" || skip "cannot make a FIFO"
   new_drive "$scratch/b"
-  rm -r "$drive/WC30/DISP"
-  ln -s "$drive_a/WC30/DISP" "$drive/WC30/DISP"
+  drive_b=$drive
+  rm -r "$drive_b/WC30/DISP"
+  ln -s "$drive_a/WC30/DISP" "$drive_b/WC30/DISP"
+  unprivileged_account=$(unprivileged id -un)
+  chown "$unprivileged_account" "$drive_a/WC30/DISP"
   log=$source_dir/examples/drive/WC30/ACTIVITY.001
+  run_b() {
+    (cd "$scratch" && unprivileged env ACTREP_ROOT=$drive_b $preload setsid -w "$actrep" \
+      >"$scratch/out" 2>"$scratch/err" </dev/null)
+    status=$?
+  }
+  locked_error() {
+    expect_error "Error 51  at pgm-ctr: 192 " \
+      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($1): it is locked: another program holds it, such as another run that is writing it"
+  }
   for ending in continued killed; do
-    case_name="two-runs, the first $ending"
+    case_name="$mode, the first $ending"
     echo "yesterday" >"$drive_a/$report"
-    (cd "$scratch" && ACTREP_ROOT=$drive_a setsid -w sh -c 'echo $$ >"$1"; exec "$0"' \
+    chown "$unprivileged_account" "$drive_a/$report"
+    (cd "$scratch" && env ACTREP_ROOT=$drive_a $preload setsid -w sh -c 'echo $$ >"$1"; exec "$0"' \
       "$actrep" "$scratch/pid" >"$scratch/out-a" 2>"$scratch/err-a" </dev/null) &
     runner=$!
     exec 3>"$drive_a/WC30/ACTIVITY.001"  # waits for A to open its log
@@ -431,10 +679,15 @@ two-runs)
     [ -s "$drive_a/$report" ] && fail "the first run did not empty the report"
     pid=$(cat "$scratch/pid")
     kill -STOP "$pid"
-    run
-    expect_status 51
-    expect_error "Error 51  at pgm-ctr: 192 " \
-      "actrep: cannot create the report C:\\WC30\\DISP\\HELLO9.BBS ($drive/$report): it is locked: another program holds it, such as another run that is writing it"
+    if [ "$mode" = wrapper-lock ]; then
+      flock -n -E 99 "$drive_a/$report" true
+      status=$?
+      [ "$status" -eq 99 ] || fail "flock -n on the report did not find it locked (status $status)"
+    else
+      run_b
+      expect_status 51
+      locked_error "$drive_b/$report"
+    fi
     [ -s "$drive_a/$report" ] && fail "the second run changed the report"
     if [ "$ending" = continued ]; then
       kill -CONT "$pid"
@@ -448,11 +701,53 @@ two-runs)
       kill -KILL "$pid"
       exec 3>&-
       wait "$runner"
-      run
+      run_b
       expect_status 0
       expect_report "$expected_report"
     fi
   done
+  if [ "$mode" = wrapper-lock ]; then
+    # A script that holds the report with flock(1), to copy it whole, keeps a run out: the run
+    # ends with 51 and the report stays as it was.
+    case_name="wrapper-lock, a script holding the report"
+    echo "yesterday" >"$drive_a/$report"
+    rm "$drive_a/WC30/ACTIVITY.001"
+    cp "$log" "$drive_a/WC30/ACTIVITY.001"
+    drive=$drive_a
+    flock "$drive_a/$report" sh -c 'cd "$1" && ACTREP_ROOT=$2 setsid -w "$3" >"$1/out" 2>"$1/err" </dev/null; echo $? >"$1/status"' \
+      sh "$scratch" "$drive_a" "$actrep"
+    status=$(cat "$scratch/status")
+    expect_status 51
+    locked_error "$drive_a/$report"
+    [ "$(cat "$drive_a/$report")" = yesterday ] || fail "the report changed under the script's lock"
+  fi
+  if [ "$mode" = two-runs-without-file-locks ]; then
+    case_name="$mode, the lock file"
+    lock_file=/run/lock/actrep-$(printf '%x-%x' $(stat -c '%d %i' "$drive_a/$report")).lock
+    [ -f "$lock_file" ] || fail "no lock file $lock_file was taken"
+    case_name="$mode, twenty runs at once"
+    # A log of some 2 MiB, so that the runs overlap; the report one run gives alone.
+    rm "$drive_a/WC30/ACTIVITY.001"
+    cp "$log" "$drive_a/WC30/ACTIVITY.001"
+    while [ "$(wc -c <"$drive_a/WC30/ACTIVITY.001")" -lt 2000000 ]; do
+      cat "$drive_a/WC30/ACTIVITY.001" "$drive_a/WC30/ACTIVITY.001" >"$scratch/doubled" &&
+        mv "$scratch/doubled" "$drive_a/WC30/ACTIVITY.001"
+    done
+    (cd "$scratch" && env ACTREP_ROOT=$drive_a $preload setsid -w "$actrep" </dev/null)
+    cp "$drive_a/$report" "$scratch/alone.bbs"
+    for i in $(seq 20); do
+      (cd "$scratch" && env ACTREP_ROOT=$drive_a ACTREP_THREADS=1 $preload setsid -w "$actrep" \
+        >/dev/null 2>&1 </dev/null; echo $? >"$scratch/status-$i") &
+    done
+    wait
+    written=$(cat "$scratch"/status-* | grep -c '^0$')
+    refused=$(cat "$scratch"/status-* | grep -c '^51$')
+    echo "twenty runs at once: $written wrote the report, $refused found it locked"
+    [ $((written + refused)) -eq 20 ] || fail "statuses: $(cat "$scratch"/status-* | tr '\n' ' ')"
+    [ "$written" -ge 1 ] || fail "no run wrote the report"
+    expect_report "$scratch/alone.bbs"
+    rm -f "$lock_file"
+  fi
   ;;
 report-on-another-disk)
   # The report on another file system whose inode number is the log's (the first file of two
@@ -487,6 +782,25 @@ owner)
   run_unprivileged
   expect_status 0
   expect_report "$expected_report"
+  # Root hands over only a report it creates, and to the folder's owner and group both:
+  # a report of the board's in a DISP of root's stays the board's; in a DISP of the board's
+  # account and root's group, the report is the board's as well.
+  for owners in "root:root nobody:nogroup nobody:nogroup" "nobody:root - nobody:root"; do
+    set -- $owners
+    case_name="owner, DISP $1, report $2"
+    chown "$1" "$drive/WC30/DISP"
+    rm -f "$drive/$report"
+    if [ "$2" != - ]; then
+      echo "yesterday" >"$drive/$report"
+      chown "$2" "$drive/$report"
+    fi
+    run
+    expect_status 0
+    [ "$(stat -c %U:%G "$drive/$report")" = "$3" ] ||
+      fail "the report is $(stat -c %U:%G "$drive/$report")'s, not $3's"
+    run_unprivileged
+    expect_status 0
+  done
   case_name="owner, a report root left"
   chown root:root "$drive/WC30/DISP" "$drive/$report"
   run_unprivileged

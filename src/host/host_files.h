@@ -113,11 +113,29 @@ struct HostFailure {
     read_only,        // the file `path` may be written by no one (no write bit, or the attribute)
     locked,           // another program holds the file `path`, such as a run that writes it
     same_as_read,     // the file `path` is the file `other`, which is open for reading
-    symbolic_link,    // run as root: the name `path` is a symbolic link, not written through
-    hard_links,       // run as root: the file `path` has more than one hard link
-    other_owner,      // the call on `path` was refused for `reason`; `owner` owns the file, and
-                      // the run is `runner`'s
+    // Run as root: `path` is a symbolic link of `owner`'s (the folder `folder` of the name, or,
+    // with `folder` empty, the file itself), which root does not follow: anyone who may write
+    // where it lies could point root's writes, or its reads, at any file.
+    symbolic_link,
+    hard_links,   // run as root: the file `path` has more than one hard link
+    other_owner,  // the call on `path` was refused for `reason`; `owner` owns the file, and
+                  // the run is `runner`'s
+    // `path` is a symbolic link of `owner`'s (named as for symbolic_link) in a folder of
+    // `folder_owner`'s that everyone may write, with the sticky bit: a link there that neither
+    // the run's account nor the folder's owner made is not followed.
+    foreign_link,
+    // `path` is no file to read a log from but a `file_type` (a device or a socket), whose
+    // reading may never end.
+    not_a_file,
+    // The report that a run as root created at `path` could not be handed over to
+    // `folder_owner`, the account of its folder, for `reason`; the file was removed again.
+    handover_failed,
+    // The report's file system keeps no locks, and the lock file `path` that stands in for
+    // them could not be taken, for `reason`.
+    no_lock,
   };
+  // What a file is, where that is the fault.
+  enum class FileType : std::uint8_t { unknown, character_device, block_device, socket };
   HostFailure() = default;
   HostFailure(Kind kind, std::string folder, std::string path, std::string reason = {},
               DriveRootSetting root_setting = {})
@@ -134,9 +152,11 @@ struct HostFailure {
   // For a failure that a wrong root of the drive would explain (the root itself, or a folder
   // right under it, missing or a file): how the sysop chose the root.
   DriveRootSetting root_setting = {};
-  std::string other;   // same_as_read: the host path of the file open for reading
-  HostAccount owner;   // other_owner: whose the file is
-  HostAccount runner;  // other_owner: whose the run is
+  std::string other;         // same_as_read: the host path of the file open for reading
+  HostAccount owner;         // other_owner: whose the file is; a link's: whose the link is
+  HostAccount runner;        // other_owner: whose the run is
+  HostAccount folder_owner;  // foreign_link, handover_failed: whose the folder is
+  FileType file_type = FileType::unknown;  // not_a_file: what the file is
   // For a name not found (call_failed, missing_folder): a folder on its way that was taken,
   // `case_taken` (a host path), where a name beside it, `case_other`, differs from its own only
   // in case. Empty when there is none.
@@ -183,7 +203,8 @@ class HostFiles {
 
   // Opens the existing file `dos_name` for reading only. `dos_name` is an upper-cased DOS
   // path such as "\WC30\ACTIVITY.001", taken from the root of the drive. A folder of that
-  // name is refused with access denied (a_folder).
+  // name is refused with access denied (a_folder), and so, on POSIX, is a device or a socket
+  // (not_a_file), whose reading may never end.
   virtual HostStatus open_existing(std::string_view dos_name, HostHandle* handle) = 0;
   // Creates `dos_name` empty for writing, or empties the file of that name that exists. What
   // every host keeps to:
@@ -199,16 +220,20 @@ class HostFiles {
   //   while the first handle is open is a lock or sharing violation (locked; DOS error 33 or
   //   32) and changes nothing; so is a file that another program holds open without letting
   //   others write it, where the host keeps such modes (Windows). The lock is the open file's,
-  //   so a run that dies drops it; where the file system keeps no locks (some network ones),
-  //   the file is written unlocked.
+  //   so a run that dies drops it. Where the file system keeps no locks (some network ones),
+  //   the POSIX host locks a lock file on this machine in its place, or refuses the create
+  //   (no_lock): the file is never written unlocked.
   // - A host may refuse more, where writing would reach another file than the one named: the
-  //   POSIX host run as root refuses a symbolic link at the name (symbolic_link) and a file
-  //   with several hard links (hard_links), and says whose a file is that the run may not
-  //   write (other_owner).
+  //   POSIX host run as root refuses a symbolic link anywhere below the root (symbolic_link)
+  //   and a file with several hard links (hard_links); run as another account, a link of a
+  //   third account in a folder that everyone may write (foreign_link); and it says whose a
+  //   file is that the run may not write (other_owner). The links are refused by
+  //   open_existing as well.
   // - Any other failure is call_failed, with the host path and the host's own reason.
   // - A file that the create makes has its owner's write permission, whatever the host's
   //   defaults, and its name as given, in capitals; an existing one keeps its own spelling.
-  //   Made by the POSIX host run as root, it takes the owner and group of its folder.
+  //   Made by the POSIX host run as root, it takes the owner and group of its folder, or is
+  //   removed again where that fails (handover_failed).
   virtual HostStatus create(std::string_view dos_name, HostHandle* handle) = 0;
   // Reads up to `size` bytes; `*got` is 0 at the end of the file.
   virtual HostStatus read(HostHandle handle, char* buffer, std::size_t size, std::size_t* got) = 0;

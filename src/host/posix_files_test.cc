@@ -83,81 +83,95 @@ TEST_F(PosixFilesTest, CreatesInCapitalsOrReusesTheEntryThatMatches) {
   EXPECT_FALSE(fs::exists(root_ / "wc30/disp/OTHER.BBS"));
 }
 
-TEST_F(PosixFilesTest, FailuresInDosTerms) {
-  put("WC30/ACTIVITY.001", "log");
-  put("WC30/PLAIN", "a file");
-  fs::create_directories(root_ / "WC30/ADIR");
-  put("WC30/DISP/LOCKED.BBS", "keep me");
-  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read | fs::perms::group_read);
-  PosixFiles files(root_.string());
-  struct Case {
-    bool create;
-    const char* name;
-    HostStatus status;
-  };
-  const Case cases[] = {
-      {false, "\\WC30\\MISSING", HostStatus::dos(dos_code::kFileNotFound)},
-      {false, "\\NOPE\\ACTIVITY.001", HostStatus::dos(dos_code::kPathNotFound)},
-      {true, "\\NOPE\\HELLO9.BBS", HostStatus::dos(dos_code::kPathNotFound)},
-      {false, "\\WC30\\PLAIN\\X", HostStatus::dos(dos_code::kPathNotFound)},
-      {true, "\\WC30\\PLAIN\\X", HostStatus::dos(dos_code::kPathNotFound)},
-      {false, "\\WC30\\ADIR", HostStatus::dos(dos_code::kAccessDenied)},
-      {true, "\\WC30\\ADIR", HostStatus::dos(dos_code::kAccessDenied)},
-      {true, "\\WC30\\DISP\\LOCKED.BBS", HostStatus::dos(dos_code::kAccessDenied)},
-      {false, "\\", HostStatus::dos(dos_code::kPathNotFound)},
-  };
-  for (const Case& c : cases) {
-    HostHandle handle = -1;
-    const HostStatus status =
-        c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
-    EXPECT_EQ(status, c.status) << (c.create ? "create " : "open ") << c.name;
-  }
-  EXPECT_EQ(content("WC30/DISP/LOCKED.BBS"), "keep me");
-}
-
-// What the host tells of each failure: the folder at fault, the host path tried, the reason.
-TEST_F(PosixFilesTest, LastFailureTellsWhatWentWrong) {
+// Each failure in DOS terms, and what the host tells of it: the folder at fault, the host path
+// tried, the reason. The refused report is left as it was.
+TEST_F(PosixFilesTest, FailuresInDosTermsAndWhatWentWrong) {
   using Kind = HostFailure::Kind;
   put("WC30/ACTIVITY.001", "log");
   put("WC30/PLAIN", "a file");
   fs::create_directories(root_ / "WC30/ADIR");
   put("WC30/DISP/LOCKED.BBS", "keep me");
-  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read);
+  fs::permissions(root_ / "WC30/DISP/LOCKED.BBS", fs::perms::owner_read | fs::perms::group_read);
   const std::string not_found = std::strerror(ENOENT);
+  const HostStatus file_not_found = HostStatus::dos(dos_code::kFileNotFound);
+  const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
+  const HostStatus access_denied = HostStatus::dos(dos_code::kAccessDenied);
   struct Case {
     const char* root;  // under the test's folder
     bool create;
     const char* name;
+    HostStatus status;
     HostFailure expected;  // its path under the test's folder
   };
   const Case cases[] = {
-      {"", false, "\\WC30\\MISSING", {Kind::call_failed, "", "WC30/MISSING", not_found}},
-      {"", false, "\\NOPE\\ACTIVITY.001", {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
+      {"",
+       false,
+       "\\WC30\\MISSING",
+       file_not_found,
+       {Kind::call_failed, "", "WC30/MISSING", not_found}},
+      {"",
+       false,
+       "\\NOPE\\ACTIVITY.001",
+       path_not_found,
+       {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
+      {"",
+       true,
+       "\\NOPE\\HELLO9.BBS",
+       path_not_found,
+       {Kind::missing_folder, "\\NOPE", "NOPE", not_found}},
       {"",
        true,
        "\\WC30\\NOPE\\HELLO9.BBS",
+       path_not_found,
        {Kind::missing_folder, "\\WC30\\NOPE", "WC30/NOPE", not_found}},
-      {"", false, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
-      {"", true, "\\WC30\\PLAIN\\X", {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
-      {"", false, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
-      {"", true, "\\WC30\\ADIR", {Kind::a_folder, "", "WC30/ADIR"}},
-      {"", true, "\\WC30\\DISP\\LOCKED.BBS", {Kind::read_only, "", "WC30/DISP/LOCKED.BBS"}},
+      {"",
+       false,
+       "\\WC30\\PLAIN\\X",
+       path_not_found,
+       {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"",
+       true,
+       "\\WC30\\PLAIN\\X",
+       path_not_found,
+       {Kind::not_a_folder, "\\WC30\\PLAIN", "WC30/PLAIN", ""}},
+      {"", false, "\\WC30\\ADIR", access_denied, {Kind::a_folder, "", "WC30/ADIR"}},
+      {"", true, "\\WC30\\ADIR", access_denied, {Kind::a_folder, "", "WC30/ADIR"}},
+      {"",
+       true,
+       "\\WC30\\DISP\\LOCKED.BBS",
+       access_denied,
+       {Kind::read_only, "", "WC30/DISP/LOCKED.BBS"}},
+      {"", false, "\\", path_not_found, {Kind::none, "", ""}},  // the root is no file
       // A root that is missing, or a file: the name's own folders are not blamed.
-      {"MISSING", false, "\\WC30\\ACTIVITY.001", {Kind::missing_root, "\\", "MISSING", not_found}},
-      {"WC30/PLAIN/C", true, "\\WC30\\X", {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
-      {"WC30/PLAIN", false, "\\WC30\\ACTIVITY.001", {Kind::not_a_folder, "\\", "WC30/PLAIN", ""}},
+      {"MISSING",
+       false,
+       "\\WC30\\ACTIVITY.001",
+       path_not_found,
+       {Kind::missing_root, "\\", "MISSING", not_found}},
+      {"WC30/PLAIN/C",
+       true,
+       "\\WC30\\X",
+       path_not_found,
+       {Kind::missing_root, "\\", "WC30/PLAIN/C", not_found}},
+      {"WC30/PLAIN",
+       false,
+       "\\WC30\\ACTIVITY.001",
+       path_not_found,
+       {Kind::not_a_folder, "\\", "WC30/PLAIN", ""}},
   };
   for (const Case& c : cases) {
     PosixFiles files((root_ / c.root).string());
     HostHandle handle = -1;
     const HostStatus status =
         c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
-    EXPECT_FALSE(status.ok()) << c.name;
+    const std::string call = std::string(c.create ? "create " : "open ") + c.name + " under " +
+                             (*c.root != '\0' ? c.root : "the root");
+    EXPECT_EQ(status, c.status) << call;
     HostFailure expected = c.expected;
-    expected.path = (root_ / expected.path).string();
-    EXPECT_EQ(files.last_failure(), expected)
-        << (c.create ? "create " : "open ") << c.name << " under " << c.root;
+    if (expected.kind != Kind::none) expected.path = (root_ / expected.path).string();
+    EXPECT_EQ(files.last_failure(), expected) << call;
   }
+  EXPECT_EQ(content("WC30/DISP/LOCKED.BBS"), "keep me");
 }
 
 // Where a name is missing, a folder on its way that was taken among names differing only in
@@ -263,6 +277,7 @@ TEST_F(PosixFilesTest, FullDiskIsAWriteThatTakesFewerBytes) {
 }
 
 TEST_F(PosixFilesTest, DanglingLinkAsTheLogsDirectoryMeansTheLogDoesNotExist) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root follows no link (RootFollowsNoLinkBelowTheRoot)";
   fs::create_directory_symlink(root_ / "gone", root_ / "WC30");
   PosixFiles files(root_.string());
   HostHandle handle;
@@ -305,25 +320,59 @@ TEST_F(PosixFilesTest, FileOpenForReadingIsNotEmptied) {
   }
 }
 
-TEST_F(PosixFilesTest, RootWritesThroughNoLinkAtTheName) {
+// As root, no symbolic link below the root is followed, at a folder of the name, at the log
+// or at the report, nor is a report with another hard link written: each is refused with
+// access denied, names the link and its owner, and leaves the file it leads to as it was. The
+// root itself is followed.
+TEST_F(PosixFilesTest, RootFollowsNoLinkBelowTheRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "not run as root";
-  put("victim", "precious");
-  fs::create_directories(root_ / "D");
-  fs::create_symlink(root_ / "victim", root_ / "D/SYMBOLIC");
-  fs::create_hard_link(root_ / "victim", root_ / "D/HARD");
-  fs::create_symlink(root_ / "nowhere", root_ / "D/DANGLING");
-  PosixFiles files(root_.string());
   using Kind = HostFailure::Kind;
-  for (const auto& [name, path, kind] :
-       {std::tuple{"\\D\\SYMBOLIC", "D/SYMBOLIC", Kind::symbolic_link},
-        std::tuple{"\\D\\HARD", "D/HARD", Kind::hard_links},
-        std::tuple{"\\D\\DANGLING", "D/DANGLING", Kind::symbolic_link}}) {
-    HostHandle handle;
-    EXPECT_EQ(files.create(name, &handle), HostStatus::dos(dos_code::kAccessDenied)) << name;
-    EXPECT_EQ(files.last_failure(), (HostFailure{kind, "", (root_ / path).string()})) << name;
+  put("elsewhere/ACTIVITY.001", "Zmodem");
+  put("elsewhere/HELLO9.BBS", "precious");
+  put("victim", "precious");
+  fs::create_directories(root_ / "real/WC30/DISP");
+  fs::create_directory_symlink(root_ / "real", root_ / "drive");  // the root: followed
+  fs::create_directories(root_ / "real/LINKED/DISP");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "real/LINKED/WC30");
+  fs::create_directory_symlink(root_ / "elsewhere", root_ / "real/WC30/LINK");
+  fs::create_symlink(root_ / "elsewhere/ACTIVITY.001", root_ / "real/WC30/ACTIVITY.001");
+  fs::create_symlink(root_ / "victim", root_ / "real/WC30/DISP/SYMBOLIC");
+  fs::create_hard_link(root_ / "victim", root_ / "real/WC30/DISP/HARD");
+  fs::create_symlink(root_ / "nowhere", root_ / "real/WC30/DISP/DANGLING");
+  PosixFiles files((root_ / "drive").string());
+  struct Case {
+    bool create;
+    const char* name;
+    HostFailure expected;  // its path under the drive
+  };
+  const Case cases[] = {
+      {false,
+       "\\LINKED\\WC30\\ACTIVITY.001",
+       {Kind::symbolic_link, "\\LINKED\\WC30", "LINKED/WC30", ""}},
+      {true, "\\WC30\\LINK\\HELLO9.BBS", {Kind::symbolic_link, "\\WC30\\LINK", "WC30/LINK", ""}},
+      {false, "\\WC30\\ACTIVITY.001", {Kind::symbolic_link, "", "WC30/ACTIVITY.001", ""}},
+      {true, "\\WC30\\DISP\\SYMBOLIC", {Kind::symbolic_link, "", "WC30/DISP/SYMBOLIC", ""}},
+      {true, "\\WC30\\DISP\\DANGLING", {Kind::symbolic_link, "", "WC30/DISP/DANGLING", ""}},
+      {true, "\\WC30\\DISP\\HARD", {Kind::hard_links, "", "WC30/DISP/HARD"}},
+  };
+  for (const Case& c : cases) {
+    HostHandle handle = -1;
+    const HostStatus status =
+        c.create ? files.create(c.name, &handle) : files.open_existing(c.name, &handle);
+    EXPECT_EQ(status, HostStatus::dos(dos_code::kAccessDenied)) << c.name;
+    HostFailure expected = c.expected;
+    expected.path = (root_ / "drive" / expected.path).string();
+    if (expected.kind == Kind::symbolic_link) expected.owner = {"root", 0};
+    EXPECT_EQ(files.last_failure(), expected) << c.name;
   }
   EXPECT_EQ(content("victim"), "precious");
+  EXPECT_EQ(content("elsewhere/HELLO9.BBS"), "precious");
   EXPECT_FALSE(fs::exists(root_ / "nowhere"));
+  // Where no link stands in the way, the root's own link is followed.
+  HostHandle handle = -1;
+  ASSERT_TRUE(files.create("\\WC30\\DISP\\HELLO9.BBS", &handle).ok());
+  EXPECT_TRUE(files.close(handle).ok());
+  EXPECT_TRUE(fs::exists(root_ / "real/WC30/DISP/HELLO9.BBS"));
 }
 
 TEST_F(PosixFilesTest, CreatedFileKeepsItsOwnersWriteBitUnderAnyUmask) {

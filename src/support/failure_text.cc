@@ -175,8 +175,6 @@ std::string file_refusal(const HostFailure& failure, ErrorNumber number, HostKin
       return "it is locked: another program holds it, such as another run that is writing it";
     case Kind::same_as_read:
       return "it is the same file as " + failure.other + ", which is being read";
-    case Kind::symbolic_link:
-      return "it is a symbolic link, which root does not write through";
     case Kind::hard_links:
       return "it has more than one hard link, which root does not write through";
     case Kind::other_owner:
@@ -189,11 +187,44 @@ std::string file_refusal(const HostFailure& failure, ErrorNumber number, HostKin
   }
 }
 
-// Whether the failure is that of a folder of the name, which it names in place of the file.
-bool names_a_folder(HostFailure::Kind kind) {
+// Whether the failure is that of a folder of the name, which it names in place of the file: a
+// folder at fault, or a link refused at a folder rather than at the file itself.
+bool names_a_folder(const HostFailure& failure) {
   using Kind = HostFailure::Kind;
-  return kind == Kind::missing_folder || kind == Kind::not_a_folder || kind == Kind::missing_root ||
-         kind == Kind::missing_drive || kind == Kind::broken_link || kind == Kind::unlisted_folder;
+  switch (failure.kind) {
+    case Kind::missing_folder:
+    case Kind::not_a_folder:
+    case Kind::missing_root:
+    case Kind::missing_drive:
+    case Kind::broken_link:
+    case Kind::unlisted_folder:
+      return true;
+    case Kind::symbolic_link:
+    case Kind::foreign_link:
+      return !failure.folder.empty();
+    default:
+      return false;
+  }
+}
+
+// Where a link is at fault: the folder of the name that it is, or the file itself.
+std::string link_named(const HostFailure& failure) {
+  if (failure.folder.empty()) return in_parentheses(failure.path) + ": it";
+  return ": the folder " + with_drive(failure.folder) + in_parentheses(failure.path);
+}
+
+std::string_view file_type_text(HostFailure::FileType type) {
+  switch (type) {
+    case HostFailure::FileType::character_device:
+      return "a character device";
+    case HostFailure::FileType::block_device:
+      return "a block device";
+    case HostFailure::FileType::socket:
+      return "a socket";
+    case HostFailure::FileType::unknown:
+      break;
+  }
+  return "something other than a file";
 }
 
 }  // namespace
@@ -220,7 +251,7 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
     text += file;
   } else {
     text += label;
-    if (!names_a_folder(failure.kind)) text += " " + file;
+    if (!names_a_folder(failure)) text += " " + file;
   }
   switch (failure.kind) {
     case Kind::none:
@@ -234,7 +265,6 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
     case Kind::read_only:
     case Kind::locked:
     case Kind::same_as_read:
-    case Kind::symbolic_link:
     case Kind::hard_links:
     case Kind::other_owner:
       return text + in_parentheses(failure.path) + ": " + file_refusal(failure, number, host);
@@ -264,6 +294,26 @@ std::string channel_failure_text(std::string_view operation, std::string_view la
       return text + ": the root of drive C:" + in_parentheses(failure.path) + " is on drive " +
              std::string(failure.path.substr(0, 2)) + ", which does not exist" +
              root_advice(failure.root_setting, host);
+    case Kind::symbolic_link:
+      return text + link_named(failure) + " is a symbolic link of " + account_text(failure.owner) +
+             "'s, which a run as root does not follow (whoever may write beside it could lead "
+             "root to any file): run actrep as the board's own account";
+    case Kind::foreign_link:
+      return text + link_named(failure) + " is a symbolic link of " + account_text(failure.owner) +
+             "'s in a folder of " + account_text(failure.folder_owner) +
+             "'s that everyone may write, and a link there that neither this run's account "
+             "nor the folder's owner made is not followed: remove the link";
+    case Kind::not_a_file:
+      return text + in_parentheses(failure.path) + ": it is " +
+             std::string(file_type_text(failure.file_type)) +
+             ", not a file, and could be read without end: the log must be a file (or a FIFO)";
+    case Kind::handover_failed:
+      return text + in_parentheses(failure.path) + ": a run as root could not give it to " +
+             account_text(failure.folder_owner) + ", the owner of its folder (" + failure.reason +
+             "), so it was removed again: run actrep as the board's own account";
+    case Kind::no_lock:
+      return text + ": its disk keeps no locks, and the lock file " + failure.path +
+             " that stands in for them on this machine could not be taken: " + failure.reason;
   }
   return text + ": " + std::string(error_reason(number));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
 
 #include "support/system_call.h"
 
@@ -19,6 +20,15 @@ HostFailure with_case(HostFailure failure, std::string taken, std::string other)
 }
 
 TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
+  const auto linked = [](Kind kind, const char* folder, const char* path, HostAccount owner,
+                         HostAccount folder_owner = {}) {
+    HostFailure failure{kind, folder, path};
+    failure.owner = std::move(owner);
+    failure.folder_owner = std::move(folder_owner);
+    return failure;
+  };
+  HostFailure socket{Kind::not_a_file, "", "/b/WC30/ACTIVITY.001"};
+  socket.file_type = HostFailure::FileType::socket;
   struct Case {
     const char* operation;
     const char* label;
@@ -118,6 +128,30 @@ TEST(FailureText, ChannelFailureForEachKindOfHostFailure) {
        75,
        "cannot open the log: the folder C:\\WC30 (/x/WC30) cannot be listed, so no name in "
        "another case can be found in it: Permission denied"},
+      // Links that are not followed, named with their owners: a folder of the name, or the
+      // file itself.
+      {"create", "the report", "\\WC30\\DISP\\HELLO9.BBS",
+       linked(Kind::symbolic_link, "\\WC30\\DISP", "/b/WC30/DISP", {"bbs", 1000}), 75,
+       "cannot create the report: the folder C:\\WC30\\DISP (/b/WC30/DISP) is a symbolic link of "
+       "bbs's, which a run as root does not follow (whoever may write beside it could lead root "
+       "to any file): run actrep as the board's own account"},
+      {"create", "the report", "\\WC30\\DISP\\HELLO9.BBS",
+       linked(Kind::foreign_link, "", "/b/WC30/DISP/HELLO9.BBS", {"eve", 1001}, {"bbs", 1000}), 75,
+       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS (/b/WC30/DISP/HELLO9.BBS): it is a "
+       "symbolic link of eve's in a folder of bbs's that everyone may write, and a link there "
+       "that neither this run's account nor the folder's owner made is not followed: remove the "
+       "link"},
+      {"open", "the log", "\\WC30\\ACTIVITY.001", socket, 75,
+       "cannot open the log C:\\WC30\\ACTIVITY.001 (/b/WC30/ACTIVITY.001): it is a socket, not a "
+       "file, and could be read without end: the log must be a file (or a FIFO)"},
+      {"create",
+       "the report",
+       "\\WC30\\DISP\\HELLO9.BBS",
+       {Kind::no_lock, "", "/run/lock/actrep-fe00-1a.lock", "Permission denied"},
+       51,
+       "cannot create the report C:\\WC30\\DISP\\HELLO9.BBS: its disk keeps no locks, and the lock "
+       "file /run/lock/actrep-fe00-1a.lock that stands in for them on this machine could not be "
+       "taken: Permission denied"},
       // How the root was chosen, where a wrong root explains the failure.
       {"open",
        "the log",
@@ -241,6 +275,8 @@ TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
   owned.reason = "Permission denied";
   owned.owner = {"root", 0};
   owned.runner = {"", 1234};
+  HostFailure linked = failure(Kind::symbolic_link, "/b/DISP/HELLO9.BBS");
+  linked.owner = {"bbs", 1000};
   HostFailure owned_unnamed = owned;
   owned_unnamed.reason.clear();
   struct Case {
@@ -256,8 +292,10 @@ TEST(FailureText, EachRefusalIsWordedOnceForBothHosts) {
       {failure(Kind::locked, "/b/DISP/HELLO9.BBS"), 51,
        "it is locked: another program holds it, such as another run that is writing it", nullptr},
       {same, 75, "it is the same file as /b/ACTIVITY.001, which is being read", nullptr},
-      {failure(Kind::symbolic_link, "/b/DISP/HELLO9.BBS"), 75,
-       "it is a symbolic link, which root does not write through", nullptr},
+      {linked, 75,
+       "it is a symbolic link of bbs's, which a run as root does not follow (whoever may write "
+       "beside it could lead root to any file): run actrep as the board's own account",
+       nullptr},
       {failure(Kind::hard_links, "/b/DISP/HELLO9.BBS"), 75,
        "it has more than one hard link, which root does not write through", nullptr},
       // The file's own spelling, and an account the host has no name for by its number.
