@@ -70,6 +70,9 @@ exec_start=$(sed -n 's/^ExecStart=//p' "$dest$first/$examples/actrep.service")
 [ "$exec_start" = "$first/bin/actrep" ] || fail "the staged unit runs '$exec_start'"
 grep -q " $first/bin/actrep\$" "$dest$first/$examples/actrep.crontab" ||
   fail "the staged crontab line: $(grep -v '^#' "$dest$first/$examples/actrep.crontab")"
+grep -q "^#.* $first/bin/actrep && /usr/sbin/logrotate " "$dest$first/$examples/actrep.logrotate" &&
+  ! grep -q /usr/bin/actrep "$dest$first/$examples/actrep.logrotate" ||
+  fail "the staged rotation recipe's crontab line: $(grep logrotate "$dest$first/$examples/actrep.logrotate")"
 [ -z "$(find "$dest" -mindepth 1 -maxdepth 1 ! -name opt)" ] || fail "files installed outside PREFIX"
 touch "$dest$first/bin/not-ours"
 for round in 1 2; do
@@ -92,6 +95,19 @@ printf '%s\n' . ./opt ./opt/actrep-check ./opt/actrep-check/bin ./opt/actrep-che
   ./opt/actrep-check/share ./opt/actrep-check/share/man | cmp -s - "$scratch/left" ||
   fail "left: $(tr '\n' ' ' <"$scratch/left")"
 make_in_source uninstall DESTDIR="$dest" && fail "a second uninstall, with nothing installed, succeeded"
-grep -q "nothing to uninstall" "$scratch/make.log" || fail "no word of nothing installed: $(cat "$scratch/make.log")"
+grep -q "^nothing to uninstall: no install below DESTDIR=$dest is recorded" "$scratch/make.log" ||
+  fail "no word of nothing installed there: $(cat "$scratch/make.log")"
+# With the only install below a DESTDIR, an uninstall without one says which it looked for
+# and names the one that is there.
+make_in_source install PREFIX=$first DESTDIR="$dest" || fail "install again: $(tail -n 5 "$scratch/make.log")"
+# (PREFIX limits it to the test's own prefix: an install of the sysop's from this build is
+# left alone.)
+make_in_source uninstall PREFIX=$first &&
+  fail "an uninstall without DESTDIR, with nothing installed there, succeeded"
+grep -q "^nothing to uninstall: no install without a DESTDIR into PREFIX=$first is recorded" \
+  "$scratch/make.log" &&
+  grep -q "make uninstall DESTDIR=$dest PREFIX=$first" "$scratch/make.log" ||
+  fail "an uninstall without DESTDIR: $(cat "$scratch/make.log")"
+make_in_source uninstall DESTDIR="$dest" || fail "uninstall: $(tail -n 5 "$scratch/make.log")"
 
 finish
