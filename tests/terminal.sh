@@ -238,6 +238,43 @@ for locale in C.UTF-8 C; do
   expect_explanation "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($shown/WC30/ACTIVITY.001): No such file or directory" 2 40
 done
 
+# The same name on a terminal that takes no page, in plain lines: whole where the locale is
+# UTF-8, escaped where it is not (a C1 byte such as 0x9b would act on an 8-bit terminal).
+for locale in C.UTF-8 C; do
+  case_name="a UTF-8 name, TERM dumb, LANG $locale"
+  start_pane 80 "env -u LC_ALL -u LC_CTYPE LANG=$locale TERM=dumb ACTREP_ROOT=$drive $actrep 2>/dev/null"
+  wait_for "$scratch/status"
+  expect_status 53
+  expect_row 0 "Error 53  at pgm-ctr: 167"
+  if [ $locale = C ]; then shown=$scratch/jos\\xc3\\xa9; else shown=$drive; fi
+  expect_explanation "actrep: cannot open the log C:\\WC30\\ACTIVITY.001 ($shown/WC30/ACTIVITY.001): No such file or directory" 1 79
+done
+
+# Standard error on another terminal follows the locale as the page does; in a file it keeps
+# the bytes whole, whatever the locale.
+case_name="a UTF-8 name, standard error another terminal, LANG C"
+# A new pane's terminal may refuse to be opened for a moment while tmux sets it up.
+start_pane 80 "until [ -s $scratch/other-tty ]; do sleep 0.01; done
+other=\$(cat $scratch/other-tty)
+until true 2>/dev/null >\$other; do sleep 0.01; done
+env -u LC_ALL -u LC_CTYPE LANG=C ACTREP_ROOT=$drive $actrep 2>\$other"
+other=$(tmux_ new-window -d -P -F '#{pane_id}' 'exec sleep 60')
+tmux_ display -p -t "$other" '#{pane_tty}' >"$scratch/other-tty.new"
+mv "$scratch/other-tty.new" "$scratch/other-tty"
+wait_for "$scratch/status"
+expect_status 53
+wait_until "tmux_ capture-pane -p -t '$other' | grep -qF 'Error 53  at pgm-ctr: 167'"
+tmux_ capture-pane -p -J -t "$other" | grep -qF "($scratch/jos\\xc3\\xa9/WC30/ACTIVITY.001)" ||
+  fail "the other terminal shows '$(tmux_ capture-pane -p -J -t "$other")'"
+rm -f "$scratch/other-tty"
+
+case_name="a UTF-8 name, standard error a file, LANG C"
+start_pane 80 "env -u LC_ALL -u LC_CTYPE LANG=C ACTREP_ROOT=$drive $actrep 2>$scratch/stderr"
+wait_for "$scratch/status"
+expect_status 53
+printf 'Error 53  at pgm-ctr: 167 \nactrep: cannot open the log C:\\WC30\\ACTIVITY.001 (%s/WC30/ACTIVITY.001): No such file or directory\n' "$drive" |
+  cmp -s - "$scratch/stderr" || fail "standard error holds '$(cat -v "$scratch/stderr")'"
+
 # Memory that runs out before the run begins: the message goes on the terminal at the cursor,
 # like every other message of the start, and to standard error as well when that is a file.
 # The pane tries limits on the address space from below, the screen cleared before each, until

@@ -299,6 +299,12 @@ Terminal::Terminal(int fd, bool owns_fd, TerminalKind kind, TerminalQueries quer
   read_size();
 }
 
+// The locale is the process's: a terminal on standard error is taken to follow it, as the
+// controlling one is.
+bool Terminal::error_output_takes_utf8() const {
+  return ::isatty(STDERR_FILENO) == 0 || kind_.utf8;
+}
+
 Terminal::~Terminal() {
   if (!finished_ && kind_.page) {
     vt_.pending() += g_restore;

@@ -23,8 +23,8 @@
 // SIGWINCH. A signal ignored at the start stays ignored.
 //
 // A terminal that takes no escapes (TERM unset, empty or "dumb") gets no page: only an error's
-// lines, as plain text. With NO_COLOR set to anything but empty the page is drawn without
-// colours.
+// lines, as plain text, with UTF-8 kept where the locale says so. With NO_COLOR set to
+// anything but empty the page is drawn without colours.
 #ifndef ACTREP_HOST_POSIX_TERMINAL_H_
 #define ACTREP_HOST_POSIX_TERMINAL_H_
 
@@ -70,7 +70,8 @@ class Terminal final : public HostScreen {
   void write_plain_lines(std::string_view lines) override;
   int plain_line_width() override;
   bool shows_error_output() const override { return queries_.is_error_output(fd_); }
-  bool shows_utf8() const override { return kind_.page && kind_.utf8; }
+  bool shows_utf8() const override { return kind_.utf8; }
+  bool error_output_takes_utf8() const override;
   bool keeps_page() const override { return kind_.page; }
   void keep_page(const PageImage& page) override;
   void draw_page_anew() override;

@@ -124,9 +124,13 @@ class HostScreen {
   // in its top left corner, its cursor's row in view.
   virtual void draw_page_anew() {}
 
-  // Whether the display shows UTF-8 (a terminal whose locale says so). Text from outside then
-  // keeps its characters beyond ASCII, each a UTF-8 sequence in one cell of the page.
+  // Whether the display shows UTF-8 (a terminal whose locale says so), on its page or in its
+  // plain lines. Text from outside then keeps its characters beyond ASCII, each a UTF-8
+  // sequence in one cell of the page.
   virtual bool shows_utf8() const { return false; }
+  // Whether standard error takes UTF-8 whole: a file or a pipe does (whoever reads it gets the
+  // bytes as they are), a terminal only where its locale says so.
+  virtual bool error_output_takes_utf8() const { return true; }
   // Shows `chars` (light grey on black) on the page's `row` from `column` on; they fit the
   // page's row. Each byte is a cell, but for a UTF-8 sequence on a display that shows UTF-8,
   // which the console gives only whole and well formed: a cell too.

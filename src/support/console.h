@@ -83,6 +83,13 @@ class Console {
   // row breaks as host text does on the page: after a space (left out) or a path's separator,
   // and within a word longer than a row between characters, never inside an escape.
   bool write_plain_lines(std::string_view lines);
+  // Whether the plain lines may keep valid UTF-8 from outside: their display shows it.
+  bool plain_lines_show_utf8() const { return display_ != nullptr && display_->shows_utf8(); }
+  // Whether standard error takes valid UTF-8 from outside whole. Without a display there is
+  // no terminal to follow: what it writes to is taken as a file or a pipe.
+  bool error_output_takes_utf8() const {
+    return display_ == nullptr || display_->error_output_takes_utf8();
+  }
   // Whether what is written on standard error appears on the display.
   bool display_shows_error_output() const {
     return display_ != nullptr && display_->shows_error_output();

@@ -84,9 +84,11 @@ bool show_error(const RunError& error, Console& console) {
   bool shown = false;
   try {
     shown = show_on_page(message, explanation, console);
-    // A display that takes no page shows the two lines as they are written elsewhere.
+    // A display that takes no page shows the two lines as they are written elsewhere, with
+    // UTF-8 kept only where its locale shows it.
     if (!shown) {
-      write_both_lines(message.text(), explanation, KeepUtf8::yes,
+      const KeepUtf8 keep = console.plain_lines_show_utf8() ? KeepUtf8::yes : KeepUtf8::no;
+      write_both_lines(message.text(), explanation, keep,
                        [&](std::string_view lines) { shown = console.write_plain_lines(lines); });
     }
   } catch (const std::bad_alloc&) {
@@ -141,7 +143,8 @@ int run_with_error_exit(ChannelTable& channels, Console& console,
   // The copy on standard error comes last: a pipe there that nobody reads may hold the run, and
   // it then holds neither the report nor the terminal's colours.
   if (copy) {
-    write_both_lines(ErrorMessage(*failed).text(), explanation_of(*failed), KeepUtf8::yes,
+    const KeepUtf8 keep = console.error_output_takes_utf8() ? KeepUtf8::yes : KeepUtf8::no;
+    write_both_lines(ErrorMessage(*failed).text(), explanation_of(*failed), keep,
                      errors_without_display);
   }
   return failed ? failed->number : 0;

@@ -7,10 +7,12 @@
 // line; a display that takes no page gets the two lines as plain text. Both lines also go to
 // the error output, in one piece (the explanation cut short when there is no memory left to
 // put them together), unless the display showed them and the error output is that display.
-// Host text in the explanation is written escaped (support/printable_text.h) on either. Then the
-// channels still open are closed oldest first with failures ignored, the screen is handed back, and
-// the process ends with the error number as its exit status; a normal run ends the same way with
-// status 0. Only one message is ever reported in a run: nothing that happens during the end raises.
+// Host text in the explanation is written escaped (support/printable_text.h) on either; valid
+// UTF-8 is kept in the plain lines where the display shows UTF-8, and on standard error where
+// that is a file, a pipe or a terminal whose locale is UTF-8. Then the channels still open are
+// closed oldest first with failures ignored, the screen is handed back, and the process ends
+// with the error number as its exit status; a normal run ends the same way with status 0. Only
+// one message is ever reported in a run: nothing that happens during the end raises.
 #ifndef ACTREP_SUPPORT_TERMINATION_H_
 #define ACTREP_SUPPORT_TERMINATION_H_
 

@@ -232,6 +232,48 @@ TEST(Termination, TheExplanationsHostTextIsWrittenEscaped) {
             "/x\\033]0;PWNED\\a\\033[2J/Jos\xc3\xa9\\xe2\\x80\\xae\n");
 }
 
+// UTF-8 from outside reaches a terminal whole only where its locale shows UTF-8: the plain
+// lines of a display that takes no page follow that display, standard error follows what it
+// writes to (a file or a pipe takes the bytes whole).
+TEST(Termination, TheLinesKeepUtf8OnlyWhereTheyAreShownAsSuch) {
+  const std::string kept = "Error 76  at pgm-ctr: 192 \nactrep: no folder /jos\xc3\xa9\n";
+  const std::string escaped = "Error 76  at pgm-ctr: 192 \nactrep: no folder /jos\\xc3\\xa9\n";
+  const struct {
+    const char* name;
+    bool takes_page;
+    bool display_utf8;
+    bool error_output_utf8;  // a file, a pipe or a UTF-8 terminal
+    std::string plain;
+    std::string errors;
+  } cases[] = {
+      {"no page, C locale, standard error a file", false, false, true, escaped, kept},
+      {"no page, UTF-8 locale, standard error a file", false, true, true, kept, kept},
+      {"no page, C locale, standard error another C terminal", false, false, false, escaped,
+       escaped},
+      {"page, standard error another C terminal", true, true, false, "", escaped},
+      {"page, standard error another UTF-8 terminal", true, false, true, "", kept},
+  };
+  for (const auto& c : cases) {
+    MemoryFiles files;
+    ChannelTable channels(files);
+    MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
+    screen.set_takes_page(c.takes_page);
+    screen.set_utf8(c.display_utf8);
+    screen.set_error_output(false);
+    screen.set_error_output_utf8(c.error_output_utf8);
+    Console console(&screen, Switch::unset);
+    std::string errors;
+    run_with_error_exit(
+        channels, console,
+        [] {
+          throw RunError{76, 192, "no folder /jos\xc3\xa9"};
+        },
+        [&](std::string_view text) { errors += text; });
+    EXPECT_EQ(screen.plain_lines(), c.plain) << c.name;
+    EXPECT_EQ(errors, c.errors) << c.name;
+  }
+}
+
 // Resized since the page was drawn, the display gets the message wrapped at its new width.
 TEST(Termination, TheMessageFollowsADisplayResizedMidRun) {
   MemoryFiles files;

@@ -27,6 +27,7 @@ class MemoryScreen final : public HostScreen {
   int plain_line_width() override { return plain_line_width_; }
   bool shows_error_output() const override { return error_output_; }
   bool shows_utf8() const override { return utf8_; }
+  bool error_output_takes_utf8() const override { return error_output_utf8_; }
   bool keeps_page() const override { return true; }
   void keep_page(const PageImage& page) override { kept_ = page; }
   void draw_page_anew() override;
@@ -54,6 +55,8 @@ class MemoryScreen final : public HostScreen {
   void set_error_output(bool error_output) { error_output_ = error_output; }
   // Whether the display shows UTF-8; set before a console is started on it.
   void set_utf8(bool utf8) { utf8_ = utf8; }
+  // Whether standard error takes UTF-8 whole (a file, a pipe, a terminal whose locale is UTF-8).
+  void set_error_output_utf8(bool utf8) { error_output_utf8_ = utf8; }
   // The width that a display taking no page says its plain lines have (0: it says none).
   void set_plain_line_width(int width) { plain_line_width_ = width; }
   void resize(ScreenSize size);
@@ -87,6 +90,7 @@ class MemoryScreen final : public HostScreen {
   bool takes_page_ = true;
   bool error_output_ = true;
   bool utf8_ = false;
+  bool error_output_utf8_ = true;
   int plain_line_width_ = 0;
   std::string plain_lines_;
   PageImage kept_{};
