@@ -21,6 +21,13 @@ share_program_with_others() {
   mkdir -p "$scratch/bin"
   cp "$actrep" "$scratch/bin/" && chmod 755 "$scratch/bin" "$scratch/bin/${actrep##*/}" &&
     actrep=$scratch/bin/${actrep##*/}
+  # The library that a test preloads into the program goes with it: the loader of another
+  # account's run cannot read it in a build tree below a private home either.
+  if [ -n "${ACTREP_FAILING_CALLS_LIBRARY:-}" ] && [ -f "$ACTREP_FAILING_CALLS_LIBRARY" ]; then
+    cp "$ACTREP_FAILING_CALLS_LIBRARY" "$scratch/bin/" &&
+      chmod 755 "$scratch/bin/${ACTREP_FAILING_CALLS_LIBRARY##*/}" &&
+      ACTREP_FAILING_CALLS_LIBRARY=$scratch/bin/${ACTREP_FAILING_CALLS_LIBRARY##*/}
+  fi
 }
 
 fail() {
