@@ -39,17 +39,26 @@ quartiles() {
 ratio_in() { awk "{print $2}" "$1" | quartiles; }
 
 # Runs the new build and the baseline of each compiler in turn on the drive $3, $2 rounds,
-# with the NAME=VALUE words of $settings; the rounds go to file $1, four columns (clang new,
-# clang baseline, gcc new, gcc baseline) or two.
+# with the NAME=VALUE words of $settings, and then the command of any further words; the rounds
+# go to file $1, four columns (clang new, clang baseline, gcc new, gcc baseline) or two, and
+# the further command's last.
 compare_rounds() {
   out=$1 rounds=$2 drive=$3
-  set --
+  shift 3
+  further=$#
   for pair in $pairs; do
     rest=${pair#*:}
-    [ $# -eq 0 ] || set -- "$@" ";"
-    set -- "$@" ${settings:-} ACTREP_ROOT="$drive" "${rest%%:*}" ";" \
+    set -- "$@" ";" ${settings:-} ACTREP_ROOT="$drive" "${rest%%:*}" ";" \
       ${settings:-} ACTREP_ROOT="$drive" "${rest#*:}"
   done
+  # The further command's words, first in the list, go to its end, after a ";" of their own.
+  [ "$further" -eq 0 ] || set -- "$@" ";"
+  while [ "$further" -gt 0 ]; do
+    set -- "$@" "$1"
+    shift
+    further=$((further - 1))
+  done
+  shift  # the ";" before the first program
   "$time_runs" "$rounds" "$data/output.txt" "$@" >"$out"
 }
 
@@ -116,24 +125,12 @@ slice=$(( (mib_total + threads - 1) / threads ))
 default=$data/goal-default.txt
 settings=
 compare_rounds "$data/goal-default-builds.txt" 1 "$big_drive"  # a warm-up round
-set --
-for pair in $pairs; do
-  rest=${pair#*:}
-  [ $# -eq 0 ] || set -- "$@" ";"
-  set -- "$@" ACTREP_ROOT="$big_drive" "${rest%%:*}" ";" ACTREP_ROOT="$big_drive" "${rest#*:}"
-done
-"$time_runs" "$goal_runs" "$data/output.txt" "$@" ";" sh "$copy_script" >"$default"
+compare_rounds "$default" "$goal_runs" "$big_drive" sh "$copy_script"
 copy_column=$(( $(echo $pairs | wc -w) * 2 + 1 ))
 
 # Goal 4: the daily log, each build in turn, and wc -l.
 daily=$data/goal-daily.txt
-set --
-for pair in $pairs; do
-  rest=${pair#*:}
-  [ $# -eq 0 ] || set -- "$@" ";"
-  set -- "$@" ACTREP_ROOT="$small_drive" "${rest%%:*}" ";" ACTREP_ROOT="$small_drive" "${rest#*:}"
-done
-"$time_runs" "$small_runs" "$data/output.txt" "$@" ";" wc -l "$small_log" >"$daily"
+compare_rounds "$daily" "$small_runs" "$small_drive" wc -l "$small_log"
 wc_column=$copy_column
 
 printf "%-50s %8s %8s %8s  %s\n" "goal (median of the rounds' ratios)" "q1" "median" "q3" "aim"
