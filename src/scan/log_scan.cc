@@ -70,6 +70,9 @@ void scan_log(ScanKind kind, ItemReader& reader, EventCounts& counts,
   do {
     if (const std::optional<std::string_view> item = reader.read_item(at)) {
       count_item(counts, *item);
+      // Only a part scanned apart follows further calls counts: the search for the rules on
+      // calls again is for it alone.
+      if (followed_calls.empty()) continue;
       for (const std::size_t rule : {kHyphenRule, kReadyRule}) {
         if (item->find(keyword_rules[rule].keyword) == std::string_view::npos) continue;
         for (std::uint64_t& calls : followed_calls) apply_calls_rule(calls, rule);
