@@ -253,12 +253,14 @@ done
 # Standard error on another terminal follows the locale as the page does; in a file it keeps
 # the bytes whole, whatever the locale.
 case_name="a UTF-8 name, standard error another terminal, LANG C"
-# A new pane's terminal may refuse to be opened for a moment while tmux sets it up.
-start_pane 80 "until [ -s $scratch/other-tty ]; do sleep 0.01; done
+# A new pane's terminal is written to only once its own command has started: until then tmux
+# is still setting it up (it may even refuse to be opened for a moment).
+rm -f "$scratch/other-ready"
+start_pane 80 "until [ -s $scratch/other-tty ] && [ -e $scratch/other-ready ]; do sleep 0.01; done
 other=\$(cat $scratch/other-tty)
 until true 2>/dev/null >\$other; do sleep 0.01; done
 env -u LC_ALL -u LC_CTYPE LANG=C ACTREP_ROOT=$drive $actrep 2>\$other"
-other=$(tmux_ new-window -d -P -F '#{pane_id}' 'exec sleep 60')
+other=$(tmux_ new-window -d -P -F '#{pane_id}' "touch $scratch/other-ready; exec sleep 60")
 tmux_ display -p -t "$other" '#{pane_tty}' >"$scratch/other-tty.new"
 mv "$scratch/other-tty.new" "$scratch/other-tty"
 wait_for "$scratch/status"
