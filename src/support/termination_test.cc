@@ -9,6 +9,21 @@
 namespace actrep {
 namespace {
 
+// What a run that raises `error`, with no channel open, leaves: its exit status and what it
+// wrote on standard error.
+struct RunEnd {
+  int status;
+  std::string errors;
+};
+RunEnd end_of_run_raising(Console& console, const RunError& error) {
+  MemoryFiles files;
+  ChannelTable channels(files);
+  RunEnd end{0, {}};
+  end.status = run_with_error_exit(
+      channels, console, [&] { throw error; }, [&](std::string_view text) { end.errors += text; });
+  return end;
+}
+
 TEST(Termination, ErrorMessageText) {
   EXPECT_EQ(error_message({53, 167}), "Error 53  at pgm-ctr: 167 ");
   EXPECT_EQ(error_message({61, 976}), "Error 61  at pgm-ctr: 976 ");
@@ -16,18 +31,11 @@ TEST(Termination, ErrorMessageText) {
 }
 
 TEST(Termination, MessageGoesBelowTheCursorAndTheScreenIsHandedBack) {
-  MemoryFiles files;
-  ChannelTable channels(files);
   MemoryScreen screen({80, 25}, ScreenPosition{3, 8}, {"", "", "", "C:\\BBS> actrep"});
   Console console(&screen, Switch::unset);
-  std::string errors;
-  const int status = run_with_error_exit(
-      channels, console,
-      [] {
-        throw RunError{53, 167, "cannot open the log C:\\WC30\\ACTIVITY.001: no such file"};
-      },
-      [&](std::string_view text) { errors += text; });
-  EXPECT_EQ(status, 53);
+  const RunEnd end = end_of_run_raising(
+      console, {53, 167, "cannot open the log C:\\WC30\\ACTIVITY.001: no such file"});
+  EXPECT_EQ(end.status, 53);
   EXPECT_EQ(screen.line(3), "C:\\BBS> actrep");
   EXPECT_EQ(screen.line(4), "Error 53  at pgm-ctr: 167");
   EXPECT_EQ(console.row_text(1).substr(0, 27), "Error 53  at pgm-ctr: 167  ");  // the page's
@@ -36,24 +44,17 @@ TEST(Termination, MessageGoesBelowTheCursorAndTheScreenIsHandedBack) {
   EXPECT_EQ(screen.cursor().row, 6);
   EXPECT_EQ(screen.cursor().column, 0);
   EXPECT_TRUE(screen.finished());
-  EXPECT_EQ(errors, "");  // with a display, the error output stays untouched
+  EXPECT_EQ(end.errors, "");  // with a display, the error output stays untouched
 }
 
 // An explanation longer than the row wraps; one that fills its last row exactly leaves the
 // cursor at the start of the next line, with no blank line after it.
 TEST(Termination, LongExplanationWrapsAndTheCursorEndsAtALineStart) {
   for (const std::size_t length : {100, 160}) {
-    MemoryFiles files;
-    ChannelTable channels(files);
     MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
     Console console(&screen, Switch::unset);
     const std::string words(length - 8, 'w');  // "actrep: " makes up the rest
-    run_with_error_exit(
-        channels, console,
-        [&] {
-          throw RunError{75, 192, words};
-        },
-        [](std::string_view) {});
+    end_of_run_raising(console, {75, 192, words});
     const std::string line = "actrep: " + words;
     EXPECT_EQ(screen.line(2), line.substr(0, 80)) << length;
     EXPECT_EQ(screen.line(3), line.substr(80)) << length;
@@ -189,45 +190,30 @@ TEST(Termination, TheLinesGoToStandardErrorUnlessShownWhereItWrites) {
       {"no page, in the background", false, false, true, false, false, true},
   };
   for (const auto& c : cases) {
-    MemoryFiles files;
-    ChannelTable channels(files);
     MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
     screen.set_takes_page(c.takes_page);
     screen.set_own(c.own);
     screen.set_error_output(c.error_output);
     Console console(&screen, Switch::unset);
-    std::string errors;
-    EXPECT_EQ(run_with_error_exit(
-                  channels, console,
-                  [] {
-                    throw RunError{53, 167, "no log"};
-                  },
-                  [&](std::string_view text) { errors += text; }),
-              53);
+    const RunEnd end = end_of_run_raising(console, {53, 167, "no log"});
+    EXPECT_EQ(end.status, 53) << c.name;
     EXPECT_EQ(screen.line(1) == "Error 53  at pgm-ctr: 167", c.on_page) << c.name;
     EXPECT_EQ(screen.plain_lines(), c.plain ? lines : "") << c.name;
-    EXPECT_EQ(errors, c.on_error_output ? lines : "") << c.name;
+    EXPECT_EQ(end.errors, c.on_error_output ? lines : "") << c.name;
   }
 }
 
 // Host text never reaches a terminal raw: escaped on the page, where the PC's characters have
 // no UTF-8, and on standard error, where valid UTF-8 stays.
 TEST(Termination, TheExplanationsHostTextIsWrittenEscaped) {
-  MemoryFiles files;
-  ChannelTable channels(files);
   MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
   screen.set_error_output(false);
   Console console(&screen, Switch::unset);
-  std::string errors;
-  run_with_error_exit(
-      channels, console,
-      [] {
-        throw RunError{76, 192, "no folder /x\x1b]0;PWNED\a\x1b[2J/Jos\xc3\xa9\xe2\x80\xae"};
-      },
-      [&](std::string_view text) { errors += text; });
+  const RunEnd end = end_of_run_raising(
+      console, {76, 192, "no folder /x\x1b]0;PWNED\a\x1b[2J/Jos\xc3\xa9\xe2\x80\xae"});
   EXPECT_EQ(screen.line(2),
             "actrep: no folder /x\\033]0;PWNED\\a\\033[2J/Jos\\xc3\\xa9\\xe2\\x80\\xae");
-  EXPECT_EQ(errors,
+  EXPECT_EQ(end.errors,
             "Error 76  at pgm-ctr: 192 \nactrep: no folder "
             "/x\\033]0;PWNED\\a\\033[2J/Jos\xc3\xa9\\xe2\\x80\\xae\n");
 }
@@ -254,23 +240,15 @@ TEST(Termination, TheLinesKeepUtf8OnlyWhereTheyAreShownAsSuch) {
       {"page, standard error another UTF-8 terminal", true, false, true, "", kept},
   };
   for (const auto& c : cases) {
-    MemoryFiles files;
-    ChannelTable channels(files);
     MemoryScreen screen({80, 25}, ScreenPosition{0, 0});
     screen.set_takes_page(c.takes_page);
     screen.set_utf8(c.display_utf8);
     screen.set_error_output(false);
     screen.set_error_output_utf8(c.error_output_utf8);
     Console console(&screen, Switch::unset);
-    std::string errors;
-    run_with_error_exit(
-        channels, console,
-        [] {
-          throw RunError{76, 192, "no folder /jos\xc3\xa9"};
-        },
-        [&](std::string_view text) { errors += text; });
+    const RunEnd end = end_of_run_raising(console, {76, 192, "no folder /jos\xc3\xa9"});
     EXPECT_EQ(screen.plain_lines(), c.plain) << c.name;
-    EXPECT_EQ(errors, c.errors) << c.name;
+    EXPECT_EQ(end.errors, c.errors) << c.name;
   }
 }
 
