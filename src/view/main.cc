@@ -98,11 +98,20 @@ std::string reason_for(const std::string& file, const actrep::ViewOpenFailure& f
   return reason;
 }
 
-// The host's own words for the help besides --help and -h ("/?" and "-?" on Windows), as
-// actrep takes them.
-bool host_asks_for_help(std::string_view arg) {
+// --help, -h, or the host's own words for the help ("/?" and "-?" on Windows), as actrep
+// takes them.
+bool asks_for_help(std::string_view arg) {
+  if (arg == "--help" || arg == "-h") return true;
   const auto words = actrep::host_usage_text().help_arguments;
   return std::find(words.begin(), words.end(), arg) != words.end();
+}
+
+// Writes the help on standard output; returns the exit status.
+int show_help() {
+  return std::fputs(kUsage, stdout) >= 0 && std::fputs(kHelpRest, stdout) >= 0 &&
+                 std::fflush(stdout) == 0
+             ? 0
+             : kFailure;
 }
 
 }  // namespace
@@ -122,12 +131,7 @@ int main(int argc, char** argv) {
   bool options_done = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (!options_done && host_asks_for_help(arg)) {
-      return std::fputs(kUsage, stdout) >= 0 && std::fputs(kHelpRest, stdout) >= 0 &&
-                     std::fflush(stdout) == 0
-                 ? 0
-                 : kFailure;
-    }
+    if (!options_done && asks_for_help(arg)) return show_help();
     if (options_done || arg.empty() || arg[0] != '-' || arg == "-") {
       if (file != nullptr) return usage_error("more than one file: ", arg);
       file = &args[i];
@@ -138,11 +142,6 @@ int main(int argc, char** argv) {
     } else if (arg == "--bbs" || arg == "--sysop") {
       if (i + 1 == args.size()) return usage_error("a name must follow ", arg);
       (arg == "--bbs" ? settings.bbs_name : settings.sysop_name) = args[++i];
-    } else if (arg == "--help" || arg == "-h") {
-      return std::fputs(kUsage, stdout) >= 0 && std::fputs(kHelpRest, stdout) >= 0 &&
-                     std::fflush(stdout) == 0
-                 ? 0
-                 : kFailure;
     } else if (arg == "--version" || arg == "-V") {
       return std::printf("actrep-view %s\n", actrep::kVersion) > 0 && std::fflush(stdout) == 0
                  ? 0
