@@ -40,11 +40,6 @@ std::size_t escaped_unit(std::string_view text) {
   return 1;
 }
 
-// How many cells a unit of escaped_unit takes: a character one, an escape one for each byte.
-std::size_t escaped_unit_width(std::string_view unit) {
-  return unit.size() > 1 && unit[0] == '\\' ? unit.size() : 1;
-}
-
 // Calls write(std::string_view) with `line` (no line end) in rows of at most `width` cells, a
 // line end after each but the last.
 template <typename Write>
@@ -60,7 +55,8 @@ void write_plain_rows(std::string_view line, std::size_t width, Write write) {
         next = end + 1;
       }
       const std::string_view unit = line.substr(end, escaped_unit(line.substr(end)));
-      const std::size_t unit_cells = escaped_unit_width(unit);
+      // An escape takes a cell for each of its bytes, a character one.
+      const std::size_t unit_cells = unit_width(unit);
       // A unit wider than a whole row still goes on one, alone.
       if (cells + unit_cells > width && end > 0) break;
       cells += unit_cells;
