@@ -344,18 +344,9 @@ HostStatus PosixFiles::fail_lookup(int err, const std::vector<std::string>& part
                                    const std::string& dir) {
   using Kind = HostFailure::Kind;
   const HostStatus path_not_found = HostStatus::dos(dos_code::kPathNotFound);
-  if (i == 0 && (err == ENOENT || err == ENOTDIR)) {
-    // Nothing of the name is found when the root itself is wrong: say so rather than blame
-    // the name's first folder.
-    struct stat st;
-    if (::stat(dir.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      keep_failure(last_failure_, [&] {
-        return HostFailure{Kind::missing_root, "\\", dir, std::strerror(ENOENT)};
-      });
-      note_root_setting();
-      return path_not_found;
-    }
-  }
+  // Nothing of the name is found when the root itself is wrong: say so rather than blame the
+  // name's first folder.
+  if (i == 0 && (err == ENOENT || err == ENOTDIR) && root_is_missing()) return path_not_found;
   if (err == ENOENT) {
     keep_failure(last_failure_, [&] {
       HostFailure failure{Kind::missing_folder, dos_folder(parts, i + 1), join(dir, parts[i]),
@@ -381,17 +372,20 @@ HostStatus PosixFiles::refuse(HostStatus status, HostFailure failure) {
   return status;
 }
 
+bool PosixFiles::root_is_missing() {
+  struct stat st;
+  if (::stat(root_.c_str(), &st) == 0 || (errno != ENOENT && errno != ENOTDIR)) return false;
+  keep_failure(last_failure_, [&] {
+    return HostFailure{HostFailure::Kind::missing_root, "\\", root_, std::strerror(ENOENT)};
+  });
+  note_root_setting();
+  return true;
+}
+
 HostStatus PosixFiles::fail_root(int err) {
   using Kind = HostFailure::Kind;
   if (err == ENOENT || err == ENOTDIR) {
-    struct stat st;
-    if (::stat(root_.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) {
-      keep_failure(last_failure_, [&] {
-        return HostFailure{Kind::missing_root, "\\", root_, std::strerror(ENOENT)};
-      });
-      note_root_setting();
-      return HostStatus::dos(dos_code::kPathNotFound);
-    }
+    if (root_is_missing()) return HostStatus::dos(dos_code::kPathNotFound);
     if (err == ENOTDIR) {
       keep_failure(last_failure_, [&] { return HostFailure{Kind::not_a_folder, "\\", root_, {}}; });
       note_root_setting();

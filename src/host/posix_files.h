@@ -114,6 +114,8 @@ class PosixFiles final : public HostFiles {
   // Why the root itself could not be opened, with `err`.
   HostStatus fail_root(int err);
 
+  // Whether the root itself is gone (or lies below a file); when it is, that failure is kept.
+  bool root_is_missing();
   // Tells, in a failure that a wrong root would explain, how the root was chosen.
   void note_root_setting();
 
