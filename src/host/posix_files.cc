@@ -395,9 +395,10 @@ HostStatus PosixFiles::fail_root(int err) {
   return fail_call(err, FileDirection::reading, root_);
 }
 
-bool PosixFiles::may_follow(const Found& found, const std::string& path, const struct stat& link,
-                            std::string dos_link, HostStatus* refusal) {
+bool PosixFiles::may_follow(const Found& found, const std::string& path, std::string dos_link,
+                            HostStatus* refusal) {
   using Kind = HostFailure::Kind;
+  const struct stat& link = found.entry;
   const uid_t me = ::geteuid();
   const mode_t folder = found.folder_status.st_mode;
   const bool shared = (folder & S_ISVTX) != 0 && (folder & S_IWOTH) != 0;
@@ -472,7 +473,7 @@ HostStatus PosixFiles::resolve(std::string_view dos_name, Found* found) {
     for (int tries = 0;; ++tries) {
       const bool follow = S_ISLNK(found->entry.st_mode);
       HostStatus refusal;
-      if (follow && !may_follow(*found, path, found->entry, dos_folder(kept, i + 1), &refusal)) {
+      if (follow && !may_follow(*found, path, dos_folder(kept, i + 1), &refusal)) {
         return refusal;
       }
       const int next = retry_interrupted([&] {
@@ -532,7 +533,7 @@ HostStatus PosixFiles::open_existing(std::string_view dos_name, HostHandle* hand
     for (int tries = 0;; ++tries) {
       const bool follow = S_ISLNK(found.entry.st_mode);
       HostStatus refusal;
-      if (follow && !may_follow(found, found.path, found.entry, {}, &refusal)) return refusal;
+      if (follow && !may_follow(found, found.path, {}, &refusal)) return refusal;
       // A device is refused before it is opened: opening one may itself act on it.
       struct stat target = found.entry;
       if ((!follow || ::fstatat(found.folder.get(), found.name.c_str(), &target, 0) == 0) &&
@@ -636,7 +637,7 @@ HostStatus PosixFiles::create(std::string_view dos_name, HostHandle* handle) {
       const bool follow = !created && S_ISLNK(found.entry.st_mode);
       if (!created) {
         HostStatus refusal;
-        if (follow && !may_follow(found, path, found.entry, {}, &refusal)) return refusal;
+        if (follow && !may_follow(found, path, {}, &refusal)) return refusal;
         struct stat st = found.entry;
         if (!follow || ::fstatat(folder, name, &st, 0) == 0) {
           // A directory of that name, or a file that nobody may write, is read-only in the DOS

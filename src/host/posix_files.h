@@ -86,11 +86,11 @@ class PosixFiles final : public HostFiles {
   // exist) and opened one by one, and its last part the existing entry that matches, or the
   // name as given when none does.
   HostStatus resolve(std::string_view dos_name, Found* found);
-  // Whether the entry `name` of `found`'s folder, a symbolic link whose own status is `link`,
-  // may be followed; when not, the refusal is kept (`dos_link` names the link, empty for the
-  // file itself) and its status returned in `*refusal`.
-  bool may_follow(const Found& found, const std::string& name, const struct stat& link,
-                  std::string dos_link, HostStatus* refusal);
+  // Whether `found`'s entry, a symbolic link at the host path `path`, may be followed; when not,
+  // the refusal is kept (`dos_link` names the link, empty for the file itself) and its status
+  // returned in `*refusal`.
+  bool may_follow(const Found& found, const std::string& path, std::string dos_link,
+                  HostStatus* refusal);
   // Locks the report open at `fd` (lock_for_writing), with a lock file where its file system
   // keeps no locks; `*lock_file` is then the lock file's descriptor.
   HostStatus lock_report(int fd, const struct stat& file, const std::string& path, int* lock_file);
