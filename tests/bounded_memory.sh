@@ -12,10 +12,7 @@ actrep=$1
 reference=$2
 source_dir=$(dirname "$0")/..
 . "$source_dir/tests/lib.sh"
-if ! /usr/bin/time -f %M true 2>/dev/null; then
-  echo "SKIP: /usr/bin/time is not installed (Debian package time)"
-  exit 77
-fi
+/usr/bin/time -f %M true 2>/dev/null || skip "/usr/bin/time is not installed (Debian package time)"
 make_scratch memory
 # The growth of the peak resident set from the 1 MB log to the 10 MB one that is allowed, in
 # kilobytes: far below the 9 MB that a reader holding the data would add.

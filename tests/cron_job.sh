@@ -15,15 +15,11 @@
 set -u
 source_dir=$1
 build=$2
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
+. "$source_dir/tests/lib.sh"
 [ "$(id -u)" -eq 0 ] || skip "running cron in a namespace of its own needs root"
 for tool in /usr/sbin/cron /usr/bin/crontab unshare mount make pgrep; do
   command -v $tool >/dev/null 2>&1 || skip "$tool is missing (Debian packages cron, util-linux, procps)"
 done
-. "$source_dir/tests/lib.sh"
 make_scratch cron
 chmod 755 "$scratch"
 trap 'grep -l "^prefix $scratch" "$build"/installs/*.record 2>/dev/null |

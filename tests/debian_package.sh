@@ -12,10 +12,6 @@ version=$2
 source_dir=$(dirname "$0")/..
 . "$source_dir/tests/lib.sh"
 case_name=package
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
 command -v dpkg >/dev/null 2>&1 || skip "dpkg is missing: not a Debian system"
 
 # The package is installed system-wide: two runs of this test at once (two build trees) would

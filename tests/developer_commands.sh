@@ -7,10 +7,7 @@ source_dir=$1
 build=$2
 . "$source_dir/tests/lib.sh"
 make_scratch developer
-command -v make >/dev/null 2>&1 || {
-  echo "SKIP: make is missing"
-  exit 77
-}
+command -v make >/dev/null 2>&1 || skip "make is missing"
 real_make=$(command -v make)
 
 # ./test with `make` replaced by one that only prints what it would run (make -n); the

@@ -10,10 +10,7 @@ actrep=$1
 source_dir=$2
 reference=$3
 . "$source_dir/tests/lib.sh"
-command -v dosbox >/dev/null 2>&1 || {
-  echo "SKIP: dosbox is missing (Debian package dosbox)"
-  exit 77
-}
+command -v dosbox >/dev/null 2>&1 || skip "dosbox is missing (Debian package dosbox)"
 make_scratch dosbox
 drive=$scratch/c
 mkdir -p "$drive/WC30/DISP" "$scratch/home"

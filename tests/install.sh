@@ -11,10 +11,7 @@ source_dir=$1
 build=$2
 . "$source_dir/tests/lib.sh"
 make_scratch install
-command -v make >/dev/null 2>&1 || {
-  echo "SKIP: make is missing"
-  exit 77
-}
+command -v make >/dev/null 2>&1 || skip "make is missing"
 # The records of this test's installs go at the end, whatever happened; those of the build
 # tree's developer stay.
 trap 'grep -l -e "^prefix $scratch" -e "^destdir $scratch" "$build"/installs/*.record 2>/dev/null |

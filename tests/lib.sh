@@ -30,6 +30,12 @@ share_program_with_others() {
   fi
 }
 
+# Ends the script as skipped (ctest's SKIP_RETURN_CODE), saying why.
+skip() {
+  echo "SKIP: $*"
+  exit 77
+}
+
 fail() {
   echo "FAIL: $case_name: $*"
   failures=$((failures + 1))

@@ -10,14 +10,9 @@ actrep=$1
 source_dir=$2
 reference=$3
 . "$source_dir/tests/lib.sh"
-logrotate=$(command -v logrotate || command -v /usr/sbin/logrotate) || {
-  echo "SKIP: logrotate is missing (Debian package logrotate)"
-  exit 77
-}
-if ! command -v setsid >/dev/null 2>&1; then
-  echo "SKIP: setsid(1) is missing (Debian package util-linux)"
-  exit 77
-fi
+logrotate=$(command -v logrotate || command -v /usr/sbin/logrotate) ||
+  skip "logrotate is missing (Debian package logrotate)"
+command -v setsid >/dev/null 2>&1 || skip "setsid(1) is missing (Debian package util-linux)"
 make_scratch rotate
 recipe=$source_dir/contrib/actrep.logrotate
 

@@ -19,16 +19,12 @@ source_dir=$1
 build=$2
 work=$3
 suite=bookworm
-skip() {
-  echo "SKIP: $*"
-  exit 77
-}
+. "$source_dir/tests/lib.sh"
 [ "$(id -u)" -eq 0 ] || skip "booting a container needs root"
 for tool in debootstrap systemd-nspawn nsenter unshare mount make timeout; do
   command -v $tool >/dev/null 2>&1 ||
     skip "$tool is missing (Debian packages debootstrap, systemd-container, util-linux, coreutils)"
 done
-. "$source_dir/tests/lib.sh"
 make_scratch systemd
 chmod 755 "$scratch"
 nspawn=""

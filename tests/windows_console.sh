@@ -8,7 +8,7 @@ tests_exe=$1
 actrep=$2
 source_dir=$3
 . "$source_dir/tests/lib.sh"
-command -v tmux >/dev/null 2>&1 || { echo "SKIP: no tmux"; exit 77; }
+command -v tmux >/dev/null 2>&1 || skip "no tmux"
 make_scratch wincon
 : "${WINEPREFIX:=$(dirname "$actrep")/wine-prefix}"
 export WINEPREFIX WINEDEBUG=-all

@@ -11,7 +11,7 @@ version=$3
 cpack=$4
 actrep=$build/actrep.exe
 . "$source_dir/tests/lib.sh"
-command -v unzip >/dev/null 2>&1 || { echo "SKIP: no unzip"; exit 77; }
+command -v unzip >/dev/null 2>&1 || skip "no unzip"
 make_scratch win-zip
 : "${WINEPREFIX:=$build/wine-prefix}"
 export WINEPREFIX WINEDEBUG=-all
