@@ -22,13 +22,11 @@ for tool in /usr/sbin/cron /usr/bin/crontab unshare mount make pgrep; do
 done
 make_scratch cron
 chmod 755 "$scratch"
-trap 'grep -l "^prefix $scratch" "$build"/installs/*.record 2>/dev/null |
-  while IFS= read -r r; do rm -f "$r"; done; rm -rf "$scratch"' EXIT
-unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+trap 'forget_scratch_installs; rm -rf "$scratch"' EXIT
 
 case_name="make install"
 prefix=$scratch/prefix
-make -C "$source_dir" -o programs BUILD="$build" install PREFIX="$prefix" >"$scratch/make.log" 2>&1 || {
+make_in_source install PREFIX="$prefix" || {
   fail "$(tail -n 5 "$scratch/make.log")"
   finish
 }

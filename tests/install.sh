@@ -12,13 +12,8 @@ build=$2
 . "$source_dir/tests/lib.sh"
 make_scratch install
 command -v make >/dev/null 2>&1 || skip "make is missing"
-# The records of this test's installs go at the end, whatever happened; those of the build
-# tree's developer stay.
-trap 'grep -l -e "^prefix $scratch" -e "^destdir $scratch" "$build"/installs/*.record 2>/dev/null |
-  while IFS= read -r r; do rm -f "$r"; done; rm -rf "$scratch"' EXIT
-# Nothing of the make that runs the suite reaches the makes run here.
-unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
-make_in_source() { make -C "$source_dir" -o programs BUILD="$build" "$@" >"$scratch/make.log" 2>&1; }
+# The records of this test's installs go at the end, whatever happened.
+trap 'forget_scratch_installs; rm -rf "$scratch"' EXIT
 examples=share/doc/actrep/examples
 
 case_name="the installed jobs run the installed program"

@@ -51,6 +51,23 @@ finish() {
   exit 0
 }
 
+# Runs make with the arguments given in the source tree on the suite's build tree $build (built
+# already, so that -o programs leaves it alone), with nothing of the make that runs the suite;
+# its output goes to $scratch/make.log.
+make_in_source() {
+  (
+    unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+    make -C "$source_dir" -o programs BUILD="$build" "$@" >"$scratch/make.log" 2>&1
+  )
+}
+
+# Removes the build tree's records of the installs below $scratch (as PREFIX or as DESTDIR);
+# those of the build tree's developer stay.
+forget_scratch_installs() {
+  grep -l -e "^prefix $scratch" -e "^destdir $scratch" "$build"/installs/*.record 2>/dev/null |
+    while IFS= read -r r; do rm -f "$r"; done
+}
+
 # A drive at $1 holding the example log and an empty DISP directory; sets $drive.
 new_drive() {
   drive=$1

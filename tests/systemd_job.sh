@@ -30,13 +30,10 @@ chmod 755 "$scratch"
 nspawn=""
 # The container is stopped, and this test's install records removed, whatever happened.
 trap '[ -n "$nspawn" ] && kill -KILL "$nspawn" 2>/dev/null
-  grep -l "^destdir $scratch" "$build"/installs/*.record 2>/dev/null |
-  while IFS= read -r r; do rm -f "$r"; done; rm -rf "$scratch"' EXIT
-unset MAKEFLAGS MFLAGS MAKELEVEL MAKEOVERRIDES
+  forget_scratch_installs; rm -rf "$scratch"' EXIT
 
 case_name="make install"
-make -C "$source_dir" -o programs BUILD="$build" install PREFIX=/usr/local DESTDIR="$scratch/dest" \
-  >"$scratch/make.log" 2>&1 || {
+make_in_source install PREFIX=/usr/local DESTDIR="$scratch/dest" || {
   fail "$(tail -n 5 "$scratch/make.log")"
   finish
 }
