@@ -194,10 +194,6 @@ clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) build-gcc $(GCC_BENCH_BUILD) $(BASELINE_BUILD) \
 	  $(AARCH64_BUILD) $(WINDOWS_BUILD)
 
-# The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
-# Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the
-# tools, show the report and pass the suite. Needs root, debootstrap and the Debian mirror
-# (skips without them) and takes several minutes.
 # Every C++ file of the project as the checked-in .clang-format lays it out (CI checks it;
 # `make format` applies it).
 CLANG_FORMAT ?= clang-format
@@ -210,6 +206,10 @@ format:
 	@command -v $(CLANG_FORMAT) >/dev/null 2>&1 || scripts/setup clang-format
 	git ls-files '*.cc' '*.h' | xargs $(CLANG_FORMAT) -i
 
+# The README's two commands, ./demo and ./test, as a new user runs them on a fresh minimal
+# Debian 12 (debootstrap, in a chroot under $(BUILD)/minimal-debian): they must install the
+# tools, show the report and pass the suite. Needs root, debootstrap and the Debian mirror
+# (skips without them) and takes several minutes.
 .PHONY: minimal-debian-test
 minimal-debian-test:
 	@scripts/setup debootstrap
