@@ -82,6 +82,14 @@ run() {
   status=$?
 }
 
+# Stops process $1 (SIGSTOP) and returns once it has stopped. The signal takes effect only when
+# the process next leaves the kernel: one preempted in a call (a rename, a write) still ends
+# that call after kill returns, on a loaded machine a good while later.
+stop_process() {
+  kill -STOP "$1"
+  while [ "$(cut -d ' ' -f 3 "/proc/$1/stat" 2>/dev/null || echo T)" != T ]; do sleep 0.01; done
+}
+
 expect_status() { [ "$status" -eq "$1" ] || fail "exit status $status, expected $1"; }
 expect_no_output() { [ -s "$scratch/out" ] && fail "standard output: $(cat "$scratch/out")"; true; }
 # Standard error holds exactly the message $1 and the explanation $2, each with a line end.

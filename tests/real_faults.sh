@@ -456,13 +456,13 @@ while n % 256 or not os.path.exists(stop):
     n += 1
 PY
   swapper=$!
-  kill -STOP "$swapper"
+  stop_process "$swapper"
   runs=0 written=0 refused=0 missing=0 other=0 outside=0 given_away=0 wrong=0
   while [ "$runs" -lt 300 ]; do
     find "$drive/WC30" -name HELLO9.BBS -delete
     kill -CONT "$swapper"
     run
-    kill -STOP "$swapper"
+    stop_process "$swapper"
     runs=$((runs + 1))
     case $status in
     0) written=$((written + 1)) ;;
@@ -678,7 +678,7 @@ two-runs | two-runs-without-file-locks | wrapper-lock)
     done
     [ -s "$drive_a/$report" ] && fail "the first run did not empty the report"
     pid=$(cat "$scratch/pid")
-    kill -STOP "$pid"
+    stop_process "$pid"
     if [ "$mode" = wrapper-lock ]; then
       flock -n -E 99 "$drive_a/$report" true
       status=$?

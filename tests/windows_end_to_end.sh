@@ -291,7 +291,7 @@ echo "yesterday" >"$drive/WC30/DISP/HELLO9.BBS"
 first=$!
 i=0
 while [ -s "$drive/WC30/DISP/HELLO9.BBS" ] && [ $i -lt 500000 ]; do i=$((i + 1)); done
-kill -STOP "$first"
+stop_process "$first"
 if [ -s "$drive/WC30/DISP/HELLO9.BBS" ]; then
   kill -CONT "$first"
   wait "$first"
