@@ -67,6 +67,7 @@ void BM_Matcher(benchmark::State& state) {
   std::vector<std::uint32_t> candidates(keyword_hit_room(ItemSplitter::kMaxStretch));
   constexpr std::size_t kWindows = ItemSplitter::kMaxStretch / 64;
   std::vector<std::uint64_t> masks(3 * kWindows);
+  std::vector<std::uint64_t> candidate_windows(kWindows);
   const ItemClassMasks classes = {masks.data(), masks.data() + kWindows,
                                   masks.data() + 2 * kWindows};
   std::size_t hits = 0;
@@ -74,8 +75,8 @@ void BM_Matcher(benchmark::State& state) {
     for (std::size_t taken = 0; taken < kBlockSize; taken += ItemSplitter::kMaxStretch) {
       const char* stretch = log.data() + taken;
       const std::size_t size = std::min(kBlockSize - taken, ItemSplitter::kMaxStretch);
-      const std::size_t found =
-          find_candidates_and_classes(level, stretch, size, candidates.data(), classes);
+      const std::size_t found = find_candidates_and_classes(level, stretch, size, candidates.data(),
+                                                            classes, candidate_windows.data());
       for (std::size_t i = 0; i < found; ++i) {
         hits += keyword_at(stretch, candidates[i]) != kNoKeyword;
       }

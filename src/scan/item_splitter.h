@@ -71,6 +71,9 @@ class ItemSplitter {
     return open_key_[window] + static_cast<unsigned>(std::popcount(below));
   }
 
+  // The bytes that end items in window number `window` of the last split (bit i for byte i).
+  std::uint64_t item_ends(std::size_t window) const { return ends_[window]; }
+
   // Where the cap ended items in the last split, in order: each the position of the first
   // byte after an item that the cap ended; at or before the frontier.
   const std::uint32_t* caps() const { return caps_.data(); }

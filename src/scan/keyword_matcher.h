@@ -50,6 +50,14 @@ constexpr std::size_t keyword_hit_room(std::size_t size) { return size + 64; }
 // no keyword that begins before a frontier of the splitter crosses it.
 std::size_t keyword_at(const char* data, std::size_t position);
 
+// The one keyword that the bytes at `position` may begin, and whether they do: keyword_at
+// in two halves, for a caller that adds the hit rather than looking the rule up again.
+struct KeywordProbe {
+  std::size_t rule;    // the rule whose keyword the bytes may begin, or kNoKeyword
+  std::size_t missed;  // 1 where that keyword is not there, else 0
+};
+KeywordProbe probe_keyword(const char* data, std::size_t position);
+
 // The length of the keyword of `rule`; for kNoKeyword, more than any stretch.
 inline std::size_t keyword_length(std::size_t rule);
 
@@ -237,20 +245,25 @@ static_assert((kNoKeyword & (kNoKeyword + 1)) == 0,
 
 inline std::size_t keyword_length(std::size_t rule) { return keyword_tables::kLengths[rule]; }
 
-inline std::size_t keyword_at(const char* data, std::size_t position) {
+inline KeywordProbe probe_keyword(const char* data, std::size_t position) {
   using namespace keyword_tables;
   const auto first = static_cast<unsigned char>(data[position]);
   const auto probe = static_cast<unsigned char>(data[position + kSlotProbe]);
   const std::size_t rule = kMatchTables.rule_of_slot[slot_of(first, probe, kSlotMask)];
-  // Chosen by arithmetic on a value that the compiler may not look through: written as a
-  // condition, or even as a select by mask, clang makes it a branch, which a large share of
+  // A value that the compiler may not look through, for arithmetic: written as a condition,
+  // or even as a select by mask, clang makes what follows a branch, which a large share of
   // the candidates of a log mispredict.
   std::size_t missed =
       std::size_t{differences_at(data + position, kMatchTables.patterns[rule]) != 0};
 #if defined(__GNUC__)
   __asm__("" : "+r"(missed));
 #endif
-  return rule | (kNoKeyword * missed);
+  return {rule, missed};
+}
+
+inline std::size_t keyword_at(const char* data, std::size_t position) {
+  const KeywordProbe probe = probe_keyword(data, position);
+  return probe.rule | (kNoKeyword * probe.missed);
 }
 
 }  // namespace actrep

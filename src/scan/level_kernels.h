@@ -12,8 +12,9 @@ inline ItemSplitter::Result split_windows(ItemSplitter& splitter, const char* da
 }
 
 inline void credit_stretch(Tally& tally, const char* stretch, const std::uint32_t* candidates,
-                           std::size_t count, const ItemSplitter& splitter, std::size_t frontier) {
-  tally.credit_stretch(stretch, candidates, count, splitter, frontier);
+                           const std::uint64_t* windows, std::size_t count,
+                           const ItemSplitter& splitter, std::size_t frontier) {
+  tally.credit_stretch(stretch, candidates, windows, count, splitter, frontier);
 }
 
 // The level's table; `level` names it.

@@ -26,6 +26,7 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts,
   const std::size_t longest = std::min(reader.block_size(), ItemSplitter::kMaxStretch);
   const auto candidates =
       std::make_unique_for_overwrite<std::uint32_t[]>(keyword_hit_room(longest));
+  const auto windows = std::make_unique_for_overwrite<std::uint64_t[]>(longest / 64 + 1);
   const auto tally = std::make_unique<Tally>(counts, followed_calls, longest);
   for (;;) {
     // Take what the splitter can of the block, one stretch after another.
@@ -36,11 +37,12 @@ void scan_in_stretches(ItemReader& reader, EventCounts& counts,
       const char* stretch = block.data + taken;
       // One pass over the bytes finds the candidates and fills the splitter's masks.
       const ItemClassMasks classes = splitter->classes();
-      std::size_t found =
-          kernels.find_candidates_and_classes(stretch, size, candidates.get(), classes);
+      std::size_t found = kernels.find_candidates_and_classes(stretch, size, candidates.get(),
+                                                              classes, windows.get());
       const ItemSplitter::Result split = splitter->split_classified(stretch, size);
       while (found > 0 && candidates[found - 1] >= split.frontier) --found;
-      kernels.credit_stretch(*tally, stretch, candidates.get(), found, *splitter, split.frontier);
+      kernels.credit_stretch(*tally, stretch, candidates.get(), windows.get(), found, *splitter,
+                             split.frontier);
       const bool block_done = taken + size == block.size;
       taken += split.frontier;
       // A stretch that took nothing holds a single item, one that a quotation mark closes and

@@ -75,7 +75,21 @@ void expect_every_level_as_the_loop(const std::string& log, std::size_t block, s
 TEST(LogScan, CountsAsTheItemByItemLoop) {
   const std::string h14(14, '-');
   const std::string x249(249, 'x');
+  // Logs dense with keywords, which are credited a window at a time where each keyword lies
+  // in an item of its own: an item that goes on from one such window into the next with the
+  // same keyword again, or after a near miss, a window that follows a gap, and the rules on
+  // calls among them.
+  std::string zmodems;
+  for (int i = 0; i < 8; ++i) zmodems += "Zmodem,";
+  std::string calls_items;
+  for (int i = 0; i < 12; ++i) calls_items += i % 3 == 0 ? "READY," : h14 + ",";
   const std::string logs[] = {
+      zmodems + "Zmodemxx" + "Zmodem," + zmodems + "\r\n",
+      zmodems + "Zmodemxx" + "Ymodem," + zmodems + "\r\n",
+      zmodems + "Zmodxxyy" + "Zmodem\r\n",  // a near miss, then the keyword in its item
+      zmodems + std::string(70, ' ') + "Zmodem" + zmodems + "\r\n",
+      zmodems + "READY" + h14 + "," + zmodems + h14 + "READY," + zmodems + "\r\n",
+      calls_items + zmodems + calls_items + "\r\n",
       "",
       "   ",
       "\x1A",

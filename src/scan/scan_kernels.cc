@@ -117,8 +117,9 @@ const ScanKernels& scan_kernels(SimdLevel level) {
 // The entry points of one kernel alone, for the callers that make one call of it.
 
 std::size_t find_candidates_and_classes(SimdLevel level, const char* data, std::size_t size,
-                                        std::uint32_t* positions, ItemClassMasks classes) {
-  return scan_kernels(level).find_candidates_and_classes(data, size, positions, classes);
+                                        std::uint32_t* positions, ItemClassMasks classes,
+                                        std::uint64_t* windows) {
+  return scan_kernels(level).find_candidates_and_classes(data, size, positions, classes, windows);
 }
 
 std::size_t find_keyword_candidates(SimdLevel level, const char* data, std::size_t size,

@@ -26,7 +26,8 @@ struct ScanKernels {
   SimdLevel level;
   // The pass over a stretch: its keyword candidates and its byte classes (stretch_pass.h).
   std::size_t (*find_candidates_and_classes)(const char* data, std::size_t size,
-                                             std::uint32_t* positions, ItemClassMasks classes);
+                                             std::uint32_t* positions, ItemClassMasks classes,
+                                             std::uint64_t* windows);
   std::size_t (*find_keyword_candidates)(const char* data, std::size_t size,
                                          std::uint32_t* positions);
   void (*classify_stretch)(const char* data, std::size_t size, ItemClassMasks classes);
@@ -36,7 +37,8 @@ struct ScanKernels {
   ItemSplitter::Result (*split_windows)(ItemSplitter& splitter, const char* data, std::size_t size);
   // The crediting of a split stretch's candidates before its frontier (Tally::credit_stretch).
   void (*credit_stretch)(Tally& tally, const char* stretch, const std::uint32_t* candidates,
-                         std::size_t count, const ItemSplitter& splitter, std::size_t frontier);
+                         const std::uint64_t* windows, std::size_t count,
+                         const ItemSplitter& splitter, std::size_t frontier);
 };
 
 // The kernels of `level`; of the portable level where this build has not got `level`.

@@ -23,9 +23,11 @@ namespace actrep {
 // with kMatcherReadsPast readable bytes after it, in order, and returns how many; `positions`
 // has room for keyword_hit_room(size). Every keyword that lies in the stretch begins at a
 // candidate. A run of hyphens is taken from data[0]: hyphens before it are not seen. It also
-// stores the byte classes of the stretch's windows in `classes`.
+// stores the byte classes of the stretch's windows in `classes`, and the candidates of each
+// window as a mask in `windows` (one entry a window).
 std::size_t find_candidates_and_classes(SimdLevel level, const char* data, std::size_t size,
-                                        std::uint32_t* positions, ItemClassMasks classes);
+                                        std::uint32_t* positions, ItemClassMasks classes,
+                                        std::uint64_t* windows);
 
 // The candidates alone.
 std::size_t find_keyword_candidates(SimdLevel level, const char* data, std::size_t size,

@@ -162,7 +162,14 @@ using Filter = FilterConstants<simd8>;
       next[i] = static_cast<std::uint32_t>(base + std::countr_zero(bits));
       bits &= bits - 1;
     }
-    if (n > 4) write_positions(bits, base, next + 4);
+    if (n > 4) {
+      // A window of many, as in a log dense with keywords: eight more the same way.
+      for (int i = 4; i < 12; ++i) {
+        next[i] = static_cast<std::uint32_t>(base + std::countr_zero(bits));
+        bits &= bits - 1;
+      }
+      if (n > 12) write_positions(bits, base, next + 12);
+    }
     return count + n;
   } else {
     return count + write_positions(bits, base, out + count);
@@ -172,19 +179,22 @@ using Filter = FilterConstants<simd8>;
 // What the pass computes of each window.
 enum class PassOutput { candidates, classes, both };
 
+// With both, the window's mask of candidates is stored too (in `windows`), for the crediting.
 template <PassOutput kOutput>
 [[gnu::always_inline]] inline std::size_t pass_window(const Filter& filter, const char* p,
                                                       std::size_t base, std::uint64_t valid,
                                                       std::uint32_t* positions, std::size_t count,
                                                       std::uint64_t& hyphens,
-                                                      ItemClassMasks classes) {
+                                                      ItemClassMasks classes,
+                                                      std::uint64_t* windows) {
   const Window w = load_window(p);
   if constexpr (kOutput != PassOutput::candidates) {
     store_item_classes(classify_window(w), valid, classes, base / 64);
   }
   if constexpr (kOutput != PassOutput::classes) {
-    count = add_positions(keyword_candidates_of_window(filter, w, p, hyphens) & valid, base,
-                          positions, count);
+    const std::uint64_t candidates = keyword_candidates_of_window(filter, w, p, hyphens) & valid;
+    if constexpr (kOutput == PassOutput::both) windows[base / 64] = candidates;
+    count = add_positions(candidates, base, positions, count);
   }
   return count;
 }
@@ -192,31 +202,33 @@ template <PassOutput kOutput>
 template <PassOutput kOutput>
 [[gnu::always_inline]] inline std::size_t pass_stretch(const char* data, std::size_t size,
                                                        std::uint32_t* positions,
-                                                       ItemClassMasks classes) {
+                                                       ItemClassMasks classes,
+                                                       std::uint64_t* windows) {
   const Filter filter;
   std::uint64_t hyphens = 0;
   std::size_t count = 0;
   std::size_t base = 0;
   for (; base + 64 <= size; base += 64) {
     count = pass_window<kOutput>(filter, data + base, base, ~std::uint64_t{0}, positions, count,
-                                 hyphens, classes);
+                                 hyphens, classes, windows);
   }
   if (base < size) {
     count = pass_window<kOutput>(filter, data + base, base, valid_bits(size - base), positions,
-                                 count, hyphens, classes);
+                                 count, hyphens, classes, windows);
   }
   return count;
 }
 
 std::size_t find_candidates_and_classes(const char* data, std::size_t size,
-                                        std::uint32_t* positions, ItemClassMasks classes) {
-  return pass_stretch<PassOutput::both>(data, size, positions, classes);
+                                        std::uint32_t* positions, ItemClassMasks classes,
+                                        std::uint64_t* windows) {
+  return pass_stretch<PassOutput::both>(data, size, positions, classes, windows);
 }
 
 std::size_t find_keyword_candidates(const char* data, std::size_t size, std::uint32_t* positions) {
-  return pass_stretch<PassOutput::candidates>(data, size, positions, {});
+  return pass_stretch<PassOutput::candidates>(data, size, positions, {}, nullptr);
 }
 
 void classify_stretch(const char* data, std::size_t size, ItemClassMasks classes) {
-  pass_stretch<PassOutput::classes>(data, size, nullptr, classes);
+  pass_stretch<PassOutput::classes>(data, size, nullptr, classes, nullptr);
 }

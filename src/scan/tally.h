@@ -69,11 +69,11 @@ class Tally {
             std::make_unique_for_overwrite<std::uint64_t[]>(keyword_hit_room(longest_stretch))) {}
 
   // Credits the keywords at the candidates of a stretch that `splitter` has split, those
-  // before its frontier: the level's kernel of the crediting, which scan_kernels.cc compiles
-  // for each level.
+  // before its frontier; `windows` holds the candidates of each window as a mask. The level's
+  // kernel of the crediting, which scan_kernels.cc compiles for each level.
   [[gnu::always_inline]] void credit_stretch(const char* stretch, const std::uint32_t* candidates,
-                                             std::size_t count, const ItemSplitter& splitter,
-                                             std::size_t frontier);
+                                             const std::uint64_t* windows, std::size_t count,
+                                             const ItemSplitter& splitter, std::size_t frontier);
 
   // Credits the rules of one item that the reader split.
   void credit_item(std::uint64_t key, RuleSet rules) {
@@ -140,6 +140,85 @@ class Tally {
     settle_calls(static_cast<std::size_t>(logged - log));
   }
 
+  // Credits candidates that lie each in an item of its own, none of them in the item credited
+  // last: each adds its rule, with no test of the item. Only a rule on calls needs its item's
+  // key, for the log.
+  [[gnu::always_inline]] void credit_alone(const char* stretch, const std::uint32_t* candidates,
+                                           std::size_t count, const ItemSplitter& splitter) {
+    std::uint64_t* const log = calls_log_.get();
+    std::uint64_t* logged = log;
+    KeywordProbe last{};
+    auto credit_one = [&](std::uint64_t * added, std::size_t position)
+        __attribute__((always_inline)) {
+      const KeywordProbe probe = probe_keyword(stretch, position);
+      added[probe.rule] += 1 - probe.missed;
+      if (probe.rule <= kReadyRule) [[unlikely]] {
+        *logged = splitter.key_at(position) << 1 | probe.rule;
+        logged += 1 - probe.missed;
+      }
+      last = probe;
+    };
+    const std::uint32_t* candidate = candidates;
+    const std::uint32_t* const end = candidates + count;
+    for (; end - candidate >= std::ptrdiff_t{kLanes}; candidate += kLanes) {
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        credit_one(added_[lane].data(), candidate[lane]);
+      }
+    }
+    for (; candidate != end; ++candidate) credit_one(added_[0].data(), *candidate);
+    item_ = splitter.key_at(candidates[count - 1]);
+    fired_ = 1u << (last.rule | (kNoKeyword * last.missed));
+    settle_calls(static_cast<std::size_t>(logged - log));
+  }
+
+  // Credits a stretch that no cap cuts and that holds many candidates, window by window. A
+  // window whose candidates lie each in an item of its own, none in the item credited before
+  // it, is credited without the once-an-item test and without the keys, in runs of such
+  // windows one after another; any other window as before. The test takes the window's
+  // masks: a candidate shares its item with an earlier one exactly when no byte between them
+  // ends an item, which is where the carry of the sum of the window's bytes that end no item
+  // and its candidates reaches it. The carry out of a window, the item open at its end holding
+  // a candidate, goes into the next window's sum; the first window of a run asks the keys.
+  [[gnu::always_inline]] void credit_windows(const char* stretch, const std::uint32_t* candidates,
+                                             const std::uint64_t* windows, std::size_t count,
+                                             const ItemSplitter& splitter) {
+    std::size_t i = 0;
+    while (i < count) {
+      const std::size_t run = i;
+      std::size_t window = candidates[i] / 64;
+      bool taken = false;  // whether the run ends at the window after the last it took
+      if (splitter.key_at(candidates[i]) != item_) {
+        std::uint64_t open = 0;
+        for (;;) {
+          const std::uint64_t in_window = windows[window];
+          const std::uint64_t ends = splitter.item_ends(window);
+          const auto n = static_cast<std::size_t>(std::popcount(in_window));
+          // A window of a few candidates is left to the loop that takes them one by one, as
+          // is the window that the frontier cuts.
+          if (n < kLanes || n > count - i) break;
+          const std::uint64_t not_ends = ~ends;
+          const std::uint64_t sum = not_ends + in_window;
+          const std::uint64_t total = sum + open;
+          const std::uint64_t carried = total ^ not_ends ^ in_window;
+          if (((carried | ends) & in_window) != 0) break;
+          open = std::uint64_t{sum < not_ends} | std::uint64_t{total < sum};
+          i += n;
+          ++window;
+          if (i == count || candidates[i] / 64 != window) {
+            taken = true;
+            break;
+          }
+        }
+      }
+      if (i != run) credit_alone(stretch, candidates + run, i - run, splitter);
+      if (i == count || taken) continue;
+      const std::size_t n = std::min<std::size_t>(
+          static_cast<std::size_t>(std::popcount(windows[window])), count - i);
+      credit(stretch, candidates + i, n, splitter);
+      i += n;
+    }
+  }
+
   // Applies the first `logged` entries of the log of the rules on calls, item by item; the
   // last item's wait, since more of its rules may come.
   void settle_calls(std::size_t logged) {
@@ -181,8 +260,13 @@ class Tally {
 // splits goes on in the next item as a run of its own, whose first byte the pass did not make
 // a candidate: it becomes one. The candidates between caps are credited where they lie.
 inline void Tally::credit_stretch(const char* stretch, const std::uint32_t* candidates,
-                                  std::size_t count, const ItemSplitter& splitter,
-                                  std::size_t frontier) {
+                                  const std::uint64_t* windows, std::size_t count,
+                                  const ItemSplitter& splitter, std::size_t frontier) {
+  // A stretch of four candidates a window or more, as a log dense with keywords holds.
+  if (splitter.cap_count() == 0 && count * 16 >= frontier) {
+    credit_windows(stretch, candidates, windows, count, splitter);
+    return;
+  }
   std::size_t run = 0;   // the first candidate not credited yet
   std::size_t next = 0;  // the first candidate after the caps passed
   for (std::size_t k = 0; k < splitter.cap_count(); ++k) {

@@ -230,16 +230,23 @@ PassOutputs agreeing_pass_outputs(SimdLevel level, const char* data, std::size_t
   out.masks.resize(3 * windows);
   std::vector<std::uint32_t> with_classes(keyword_hit_room(size));
   std::vector<std::uint64_t> masks_alone(3 * windows);
+  std::vector<std::uint64_t> candidate_windows(windows);
   const std::size_t count = find_keyword_candidates(level, data, size, out.candidates.data());
-  const std::size_t count_with_classes =
-      find_candidates_and_classes(level, data, size, with_classes.data(), classes_in(out.masks));
+  const std::size_t count_with_classes = find_candidates_and_classes(
+      level, data, size, with_classes.data(), classes_in(out.masks), candidate_windows.data());
   out.candidates.resize(count);
   classify_stretch(level, data, size, classes_in(masks_alone));
+  std::vector<std::uint64_t> windows_of_positions(windows);
+  for (const std::uint32_t position : out.candidates) {
+    windows_of_positions[position / 64] |= std::uint64_t{1} << (position % 64);
+  }
   if (count != count_with_classes ||
       !std::equal(out.candidates.begin(), out.candidates.end(), with_classes.begin())) {
     out.difference = "the candidates found with the classes differ from those found alone";
   } else if (masks_alone != out.masks) {
     out.difference = "the classes found alone differ from those found with the candidates";
+  } else if (candidate_windows != windows_of_positions) {
+    out.difference = "the windows' masks of candidates differ from the candidates' positions";
   }
   return out;
 }
