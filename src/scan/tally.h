@@ -174,11 +174,11 @@ class Tally {
   // Credits a stretch that no cap cuts and that holds many candidates, window by window. A
   // window whose candidates lie each in an item of its own, none in the item credited before
   // it, is credited without the once-an-item test and without the keys, in runs of such
-  // windows one after another; any other window as before. The test takes the window's
-  // masks: a candidate shares its item with an earlier one exactly when no byte between them
-  // ends an item, which is where the carry of the sum of the window's bytes that end no item
-  // and its candidates reaches it. The carry out of a window, the item open at its end holding
-  // a candidate, goes into the next window's sum; the first window of a run asks the keys.
+  // windows one after another; from the first window that is not, the rest as before. The test
+  // takes the window's masks: a candidate shares its item with an earlier one exactly when no byte
+  // between them ends an item, which is where the carry of the sum of the window's bytes that end
+  // no item and its candidates reaches it. The carry out of a window, the item open at its end
+  // holding a candidate, goes into the next window's sum; the first window of a run asks the keys.
   [[gnu::always_inline]] void credit_windows(const char* stretch, const std::uint32_t* candidates,
                                              const std::uint64_t* windows, std::size_t count,
                                              const ItemSplitter& splitter) {
@@ -212,10 +212,10 @@ class Tally {
       }
       if (i != run) credit_alone(stretch, candidates + run, i - run, splitter);
       if (i == count || taken) continue;
-      const std::size_t n = std::min<std::size_t>(
-          static_cast<std::size_t>(std::popcount(windows[window])), count - i);
-      credit(stretch, candidates + i, n, splitter);
-      i += n;
+      // Where a window fails the test, more of the stretch is likely to (items that hold
+      // several keywords, as quoted ones may): the rest is credited one by one.
+      credit(stretch, candidates + i, count - i, splitter);
+      return;
     }
   }
 
