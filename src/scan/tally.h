@@ -102,6 +102,23 @@ class Tally {
  private:
   static constexpr std::uint64_t kNoKey = ~std::uint64_t{0};
 
+  // Calls credit_one(added, position) for each of the candidates in turn, `added` the sums
+  // of one of kLanes lanes. Where one keyword follows another closely, as in a log dense with
+  // one keyword, the additions to one counter in memory would wait on each other: the
+  // candidates take turns among the lanes.
+  template <typename CreditOne>
+  [[gnu::always_inline]] void in_lanes(const std::uint32_t* candidates, std::size_t count,
+                                       CreditOne& credit_one) {
+    const std::uint32_t* candidate = candidates;
+    const std::uint32_t* const end = candidates + count;
+    for (; end - candidate >= std::ptrdiff_t{kLanes}; candidate += kLanes) {
+      for (std::size_t lane = 0; lane < kLanes; ++lane) {
+        credit_one(added_[lane].data(), candidate[lane]);
+      }
+    }
+    for (; candidate != end; ++candidate) credit_one(added_[0].data(), *candidate);
+  }
+
   [[gnu::always_inline]] void credit(const char* stretch, const std::uint32_t* candidates,
                                      std::size_t count, const ItemSplitter& splitter) {
     // In locals, so that the stores to the tables cannot make the compiler reload them.
@@ -124,17 +141,7 @@ class Tally {
       *logged = key << 1 | rule;
       logged += (rule <= kReadyRule) & fresh;  // once an item and rule
     };
-    // Where one keyword follows another closely, as in a log dense with one keyword, the
-    // additions to one counter in memory would wait on each other: the candidates take
-    // turns among kLanes sums.
-    const std::uint32_t* candidate = candidates;
-    const std::uint32_t* const end = candidates + count;
-    for (; end - candidate >= std::ptrdiff_t{kLanes}; candidate += kLanes) {
-      for (std::size_t lane = 0; lane < kLanes; ++lane) {
-        credit_one(added_[lane].data(), candidate[lane]);
-      }
-    }
-    for (; candidate != end; ++candidate) credit_one(added_[0].data(), *candidate);
+    in_lanes(candidates, count, credit_one);
     item_ = item;
     fired_ = fired;
     settle_calls(static_cast<std::size_t>(logged - log));
@@ -158,14 +165,7 @@ class Tally {
       }
       last = probe;
     };
-    const std::uint32_t* candidate = candidates;
-    const std::uint32_t* const end = candidates + count;
-    for (; end - candidate >= std::ptrdiff_t{kLanes}; candidate += kLanes) {
-      for (std::size_t lane = 0; lane < kLanes; ++lane) {
-        credit_one(added_[lane].data(), candidate[lane]);
-      }
-    }
-    for (; candidate != end; ++candidate) credit_one(added_[0].data(), *candidate);
+    in_lanes(candidates, count, credit_one);
     item_ = splitter.key_at(candidates[count - 1]);
     fired_ = 1u << (last.rule | (kNoKeyword * last.missed));
     settle_calls(static_cast<std::size_t>(logged - log));
@@ -179,9 +179,11 @@ class Tally {
   // between them ends an item, which is where the carry of the sum of the window's bytes that end
   // no item and its candidates reaches it. The carry out of a window, the item open at its end
   // holding a candidate, goes into the next window's sum; the first window of a run asks the keys.
-  [[gnu::always_inline]] void credit_windows(const char* stretch, const std::uint32_t* candidates,
-                                             const std::uint64_t* windows, std::size_t count,
-                                             const ItemSplitter& splitter) {
+  // Returns how many candidates it took, the rest to be credited one by one.
+  [[gnu::always_inline]] std::size_t credit_windows(const char* stretch,
+                                                    const std::uint32_t* candidates,
+                                                    const std::uint64_t* windows, std::size_t count,
+                                                    const ItemSplitter& splitter) {
     std::size_t i = 0;
     while (i < count) {
       const std::size_t run = i;
@@ -211,12 +213,11 @@ class Tally {
         }
       }
       if (i != run) credit_alone(stretch, candidates + run, i - run, splitter);
-      if (i == count || taken) continue;
       // Where a window fails the test, more of the stretch is likely to (items that hold
       // several keywords, as quoted ones may): the rest is credited one by one.
-      credit(stretch, candidates + i, count - i, splitter);
-      return;
+      if (i != count && !taken) break;
     }
+    return i;
   }
 
   // Applies the first `logged` entries of the log of the rules on calls, item by item; the
@@ -262,12 +263,11 @@ class Tally {
 inline void Tally::credit_stretch(const char* stretch, const std::uint32_t* candidates,
                                   const std::uint64_t* windows, std::size_t count,
                                   const ItemSplitter& splitter, std::size_t frontier) {
+  std::size_t run = 0;  // the first candidate not credited yet
   // A stretch of four candidates a window or more, as a log dense with keywords holds.
   if (splitter.cap_count() == 0 && count * 16 >= frontier) {
-    credit_windows(stretch, candidates, windows, count, splitter);
-    return;
+    run = credit_windows(stretch, candidates, windows, count, splitter);
   }
-  std::size_t run = 0;   // the first candidate not credited yet
   std::size_t next = 0;  // the first candidate after the caps passed
   for (std::size_t k = 0; k < splitter.cap_count(); ++k) {
     const std::uint32_t cap = splitter.caps()[k];
