@@ -58,7 +58,8 @@ inline constexpr std::size_t kLongestKeyword = longest_keyword();
 // the current item has fired in a register and forgets them when the key changes. Crediting
 // takes no branch, since which rule comes next follows no pattern. The two rules on calls,
 // which depend on each other within an item, are logged and settled in order after each
-// stretch.
+// stretch. A stretch dense with keywords is credited a window at a time where its windows'
+// masks show each keyword in an item of its own (credit_windows): no key, no test of the item.
 class Tally {
  public:
   // `longest_stretch`: the most bytes a stretch given to credit_stretch holds.
