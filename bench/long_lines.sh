@@ -31,11 +31,10 @@ mkdir -p "$data"
 make_logs
 kinds=$hostile_kinds
 
-# A drive for each log (a hard link to it: a run as root follows no symbolic link below the
-# drive's root), and each log read once into the page cache.
+# A drive for each log, and each log read once into the page cache.
+. "$(dirname "$0")/drives.sh"
 for kind in $kinds; do
-  mkdir -p "$data/drive-$kind/WC30/DISP"
-  ln -f "$data/$kind" "$data/drive-$kind/WC30/ACTIVITY.001"
+  drive_for "$kind" "$data/$kind" >/dev/null
   cat "$data/$kind" >/dev/null
 done
 

@@ -46,14 +46,7 @@ for tool in wc grep awk /usr/bin/time; do
   command -v "$tool" >/dev/null 2>&1 || { echo "missing $tool" >&2; exit 1; }
 done
 
-# A drive whose log is the given file: a hard link to it (a copy on another file system), not
-# a symbolic one, which a run as root does not follow.
-drive_for() {
-  drive=$data/drive-$1
-  mkdir -p "$drive/WC30/DISP"
-  ln -f "$2" "$drive/WC30/ACTIVITY.001" 2>/dev/null || cp "$2" "$drive/WC30/ACTIVITY.001"
-  echo "$drive"
-}
+. "$here/drives.sh"
 
 log_for() {
   log=$data/activity-$1.log
