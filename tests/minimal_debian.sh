@@ -225,6 +225,18 @@ sed -n '/^The following tests did not run:/,/^$/p' "$work/test.log"
 grep -q "^scripts/setup: installing" "$work/test.log" ||
   fail "$test_command: did not install what the suite needs beyond the programs"
 
+# Fails with $3 unless the suite whose exit status is $1 and whose output is in file $2 passed
+# (its last lines are shown then); else shows its summary and the tests it did not run.
+expect_suite_passed() {
+  if [ "$1" -ne 0 ] || ! grep -q "tests passed, 0 tests failed out of" "$2"; then
+    tail -n 40 "$2"
+    fail "$3: exit status $1"
+  else
+    grep "tests passed, 0 tests failed out of" "$2"
+    sed -n '/^The following tests did not run:/,/^$/p' "$2"
+  fi
+}
+
 # The suite as an ordinary user, in a clone in a home of their own (mode 700), with the
 # packages root installed; the account's shell is /bin/sh (dash), as useradd gives it, so that
 # the suite holds whatever shell the account has.
@@ -243,13 +255,7 @@ in_chroot "$uid" "$test_command" "$work/test-sysop.log"
 status=$?
 home=/root
 user_done=$(seconds)
-if [ $status -ne 0 ] || ! grep -q "tests passed, 0 tests failed out of" "$work/test-sysop.log"; then
-  tail -n 40 "$work/test-sysop.log"
-  fail "$test_command as sysop: exit status $status"
-else
-  grep "tests passed, 0 tests failed out of" "$work/test-sysop.log"
-  sed -n '/^The following tests did not run:/,/^$/p' "$work/test-sysop.log"
-fi
+expect_suite_passed $status "$work/test-sysop.log" "$test_command as sysop"
 
 # The suite in root's build once more, from an environment as bare as `env -i` leaves (no
 # TERM, no LANG) and with no terminal: a container run, a cron job.
@@ -261,12 +267,7 @@ in_chroot 0:0 'setsid -w ctest --test-dir build --output-on-failure -j "$(nproc)
 status=$?
 term_setting=$saved_term_setting
 bare_done=$(seconds)
-if [ $status -ne 0 ] || ! grep -q "tests passed, 0 tests failed out of" "$work/test-bare.log"; then
-  tail -n 40 "$work/test-bare.log"
-  fail "ctest without TERM: exit status $status"
-else
-  grep "tests passed, 0 tests failed out of" "$work/test-bare.log"
-fi
+expect_suite_passed $status "$work/test-bare.log" "ctest without TERM"
 
 echo "base system $((base_done - start)) s, $demo_command $((demo_done - base_done)) s," \
   "package $((package_done - demo_done)) s, $test_command $((test_done - package_done)) s," \
